@@ -1,0 +1,81 @@
+#include "app/dialogue.h"
+
+#include "app/console.h"
+#include "io/errors.h"
+#include "mission/repair.h"
+#include "picture/land_picture.h"
+
+#include <cstdio>
+#include <new>
+
+namespace missionfix {
+
+namespace {
+
+void showUsage(Console& console) {
+    console.writeLine("Skirlwade mission editor FIX, Quillbarrow.");
+    console.writeLine("Usage: drag-and-drop any mission to this program!");
+    console.writeLine("");
+    console.writeLine("(close this window)");
+}
+
+void showFailure(Console& console, std::string_view message) {
+    console.writeLine("");
+    console.writeLine(std::string("FAIL:") + std::string(message));
+    console.writeLine("");
+    console.writeLine("");
+    console.writeLine("(close this window)");
+}
+
+void closingWait(Console& console) {
+    // Whoever reads our output through a pipe sees it before being asked to answer.
+    console.flush();
+    console.waitForNumber();
+}
+
+void repairAndExport(const std::string& inputPath) {
+    const std::string repairedPath = repairMission(inputPath);
+    exportLandPicture(repairedPath, inputPath);
+}
+
+} // namespace
+
+int runDialogue(const std::vector<std::string>& arguments) {
+    Console console;
+    if (arguments.size() != 1) {
+        showUsage(console);
+        closingWait(console);
+        return 0;
+    }
+    try {
+        repairAndExport(arguments.front());
+    } catch (const Exception& error) {
+        showFailure(console, error.what());
+        closingWait(console);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        showFailure(console, EOutOfMemory().what());
+        closingWait(console);
+        return 0;
+    }
+    console.writeLine("OK!");
+    console.flush();
+    return 0;
+}
+
+std::string unhandledErrorReport(std::string_view className, std::string_view moduleName,
+                                 std::uintptr_t address, std::string_view message) {
+    char addressText[32];
+    std::snprintf(addressText, sizeof addressText, "%08llX",
+                  static_cast<unsigned long long>(address));
+    std::string report = "Exception " + std::string(className) + " in module " +
+                         std::string(moduleName) + " at " + addressText + ".\r\n";
+    report += message;
+    if (!message.ends_with('.')) {
+        report += '.';
+    }
+    report += "\r\n\r\n";
+    return report;
+}
+
+} // namespace missionfix

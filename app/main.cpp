@@ -1,0 +1,31 @@
+// missionfix: drop a mission saved by the editor onto the program, and it writes beside it a
+// repaired copy and a picture of the land.
+#include "app/dialogue.h"
+#include "io/errors.h"
+#include "io/os.h"
+
+#include <exception>
+
+using namespace missionfix;
+
+namespace {
+
+int reportUnhandled(const char* className, const void* address, const char* message) {
+    const std::string report = unhandledErrorReport(className, os::moduleFileName(),
+                                                    os::relativeCodeAddress(address), message);
+    os::writeStandardError(report.data(), report.size());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    os::reserveStandardHandles();
+    try {
+        return runDialogue(os::programArguments(argc, argv));
+    } catch (const Exception& error) {
+        return reportUnhandled(error.className(), error.address(), error.what());
+    } catch (const std::exception& error) {
+        return reportUnhandled("Exception", nullptr, error.what());
+    }
+}

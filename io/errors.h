@@ -1,0 +1,46 @@
+// The program's error family. Every failure a user can meet is one of these: it carries a
+// single line of message text, is thrown where the failure happens and is caught once, in
+// main. Broken internal assumptions are asserts, not members of this family.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace missionfix {
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message);
+
+    // The kind's name as the unhandled-error report prints it.
+    virtual const char* className() const noexcept { return "Exception"; }
+
+    // Code address that raised the error, for the unhandled-error report.
+    const void* address() const noexcept { return address_; }
+
+private:
+    const void* address_;
+};
+
+#define MISSIONFIX_ERROR_KIND(Kind, DefaultMessage)                                                \
+    class Kind : public Exception {                                                                \
+    public:                                                                                        \
+        explicit Kind(const std::string& message = DefaultMessage) : Exception(message) {}         \
+        const char* className() const noexcept override { return #Kind; }                          \
+    };
+
+MISSIONFIX_ERROR_KIND(EFOpenError, "Cannot open file")
+MISSIONFIX_ERROR_KIND(EFCreateError, "Cannot create file")
+MISSIONFIX_ERROR_KIND(EReadError, "Stream read error")
+MISSIONFIX_ERROR_KIND(EWriteError, "Stream write error")
+MISSIONFIX_ERROR_KIND(EOutOfMemory, "Out of memory")
+MISSIONFIX_ERROR_KIND(EInOutError, "Invalid numeric input")
+
+#undef MISSIONFIX_ERROR_KIND
+
+// "Cannot open file \"<full path>\". <system text>"
+EFOpenError cannotOpen(const std::string& path, int systemError);
+// "Cannot create file \"<full path>\". <system text>"
+EFCreateError cannotCreate(const std::string& path, int systemError);
+
+} // namespace missionfix

@@ -1,0 +1,84 @@
+// The one door to the operating system. Each platform implements these functions in a file
+// of its own (posix_os.cpp, win32_os.cpp); nothing else in the program calls the system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace missionfix::os {
+
+#ifdef _WIN32
+using Handle = void*;
+#else
+using Handle = int;
+#endif
+
+// Identifies a file on disk whatever the path or link it was reached through.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+enum class SeekOrigin { beginning, current, end };
+
+// Opens an existing file for reading; throws EFOpenError.
+Handle openForReading(const std::string& path);
+
+// Creates a file for reading and writing, emptying it if it exists. Refuses, before anything
+// is emptied, a path that reaches one of the protected files (a link to the input, say);
+// throws EFCreateError.
+Handle createForReadWrite(const std::string& path, std::span<const FileId> protectedFiles);
+
+// Returns false when the system reports a failure (data that never reached the disk).
+bool close(Handle handle) noexcept;
+
+// One read or write call; returns the bytes moved, 0 at the end of the file or on failure.
+// Interrupted calls are retried.
+std::size_t readSome(Handle handle, void* buffer, std::size_t count);
+std::size_t writeSome(Handle handle, const void* buffer, std::size_t count);
+
+// Moves the position; returns the new one, or the unchanged one when the target lies before
+// the start of the file.
+std::int64_t seek(Handle handle, std::int64_t offset, SeekOrigin origin);
+
+std::int64_t sizeOf(Handle handle);
+FileId idOf(Handle handle);
+std::optional<FileId> idOfPath(const std::string& path);
+
+// The path as the user's messages show it: absolute, with "." and ".." folded away.
+std::string fullPathName(const std::string& path);
+
+// The system's text for an error code, trailing blanks, control characters and full stops
+// removed.
+std::string systemErrorText(int code);
+
+// The code used for "this path would overwrite a file that must stay untouched".
+int fileInUseError();
+
+// In a double-byte code page, whether the byte starts a two-byte character.
+bool isLeadByte(unsigned char byte);
+
+// The command-line arguments, the program's own name not counted and empty ones dropped.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Console. The standard handles are reserved at start-up so that a closed one is never
+// reused by a file the program opens; writes to it then fail as they should.
+void reserveStandardHandles();
+bool standardOutputIsConsole();
+// Writes all bytes or throws EInOutError with the system's text.
+void writeStandardOutput(const char* data, std::size_t count);
+void writeStandardError(const char* data, std::size_t count) noexcept;
+// One read call on standard input; returns 0 at the end of the input.
+std::size_t readStandardInput(char* buffer, std::size_t count);
+
+// The program's file name, as the unhandled-error report names it, and the address of a
+// code location relative to the loaded image.
+std::string moduleFileName();
+std::uintptr_t relativeCodeAddress(const void* address);
+
+} // namespace missionfix::os

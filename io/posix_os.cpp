@@ -1,0 +1,268 @@
+// POSIX implementation of the system door (see os.h).
+#include "io/os.h"
+
+#include "io/errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace missionfix::os {
+
+namespace {
+
+constexpr int kStandardHandles = 3;
+bool standardHandleClosed[kStandardHandles] = {false, false, false};
+
+FileId fileIdFromStat(const struct stat& info) {
+    return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+bool isProtected(const FileId& id, std::span<const FileId> protectedFiles) {
+    for (const FileId& other : protectedFiles) {
+        if (other == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Opening a directory for reading succeeds on POSIX; the program wants a file.
+void refuseDirectory(int fd, const std::string& path) {
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw cannotOpen(path, EISDIR);
+    }
+}
+
+} // namespace
+
+Handle openForReading(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        throw cannotOpen(path, errno);
+    }
+    refuseDirectory(fd, path);
+    return fd;
+}
+
+Handle createForReadWrite(const std::string& path, std::span<const FileId> protectedFiles) {
+    // Opened without O_TRUNC so that the file can be checked against the protected ones
+    // before a single byte of it is lost.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        throw cannotCreate(path, errno);
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw cannotCreate(path, error);
+    }
+    if (isProtected(fileIdFromStat(info), protectedFiles)) {
+        ::close(fd);
+        throw cannotCreate(path, fileInUseError());
+    }
+    if (ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw cannotCreate(path, error);
+    }
+    return fd;
+}
+
+bool close(Handle handle) noexcept { return ::close(handle) == 0; }
+
+std::size_t readSome(Handle handle, void* buffer, std::size_t count) {
+    ssize_t n;
+    do {
+        n = ::read(handle, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
+std::size_t writeSome(Handle handle, const void* buffer, std::size_t count) {
+    ssize_t n;
+    do {
+        n = ::write(handle, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
+std::int64_t seek(Handle handle, std::int64_t offset, SeekOrigin origin) {
+    const int whence = origin == SeekOrigin::beginning ? SEEK_SET
+                       : origin == SeekOrigin::current ? SEEK_CUR
+                                                       : SEEK_END;
+    const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
+    if (position < 0) {
+        return ::lseek(handle, 0, SEEK_CUR);
+    }
+    return position;
+}
+
+std::int64_t sizeOf(Handle handle) {
+    struct stat info {};
+    return fstat(handle, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+}
+
+FileId idOf(Handle handle) {
+    struct stat info {};
+    return fstat(handle, &info) == 0 ? fileIdFromStat(info) : FileId{};
+}
+
+std::optional<FileId> idOfPath(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return fileIdFromStat(info);
+}
+
+std::string fullPathName(const std::string& path) {
+    std::string joined;
+    if (path.empty() || path.front() != '/') {
+        std::vector<char> cwd(4096);
+        while (getcwd(cwd.data(), cwd.size()) == nullptr && errno == ERANGE) {
+            cwd.resize(cwd.size() * 2);
+        }
+        joined = cwd.data();
+        joined += '/';
+    }
+    joined += path;
+
+    // Fold "." and ".." lexically; links are deliberately not resolved, so the message shows
+    // the path the user gave.
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        const std::size_t end = std::min(joined.find('/', start), joined.size());
+        const std::string part = joined.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string full;
+    for (const std::string& part : parts) {
+        full += '/';
+        full += part;
+    }
+    return full.empty() ? "/" : full;
+}
+
+std::string systemErrorText(int code) {
+    std::string text = std::strerror(code);
+    while (!text.empty() &&
+           (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+int fileInUseError() { return EBUSY; }
+
+bool isLeadByte(unsigned char) { return false; }
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '\0') {
+            arguments.emplace_back(argv[i]);
+        }
+    }
+    return arguments;
+}
+
+void reserveStandardHandles() {
+    for (int fd = 0; fd < kStandardHandles; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            standardHandleClosed[fd] = true;
+            const int placeholder = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (placeholder >= 0 && placeholder != fd) {
+                ::close(placeholder);
+            }
+        }
+    }
+}
+
+bool standardOutputIsConsole() { return !standardHandleClosed[1] && isatty(1) == 1; }
+
+void writeStandardOutput(const char* data, std::size_t count) {
+    if (standardHandleClosed[1]) {
+        throw EInOutError(systemErrorText(EBADF));
+    }
+    while (count > 0) {
+        ssize_t n;
+        do {
+            n = ::write(1, data, count);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            throw EInOutError(systemErrorText(n < 0 ? errno : EIO));
+        }
+        data += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+void writeStandardError(const char* data, std::size_t count) noexcept {
+    if (standardHandleClosed[2]) {
+        return;
+    }
+    while (count > 0) {
+        const ssize_t n = ::write(2, data, count);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        data += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+std::size_t readStandardInput(char* buffer, std::size_t count) {
+    if (standardHandleClosed[0]) {
+        return 0;
+    }
+    ssize_t n;
+    do {
+        n = ::read(0, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
+std::string moduleFileName() {
+    std::vector<char> buffer(4096);
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    std::string path = n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n))
+                             : std::string("missionfix");
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::uintptr_t relativeCodeAddress(const void* address) {
+    Dl_info info{};
+    const auto absolute = reinterpret_cast<std::uintptr_t>(address);
+    if (dladdr(address, &info) != 0 && info.dli_fbase != nullptr) {
+        return absolute - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    }
+    return absolute;
+}
+
+} // namespace missionfix::os

@@ -1,0 +1,80 @@
+// Byte streams over open files, with the few operations the repair pass and the picture
+// export rely on: read exactly, write exactly, copy exactly, move the position, size.
+// A short read or write is an error (EReadError, EWriteError), never a count to check.
+#pragma once
+
+#include "io/os.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace missionfix {
+
+class TStream {
+public:
+    // Largest piece copyFrom moves through memory at once.
+    static constexpr std::size_t kCopyPieceSize = 61440;
+
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+    virtual ~TStream() = default;
+
+    // One attempt each; return how many bytes were moved.
+    virtual std::size_t read(void* buffer, std::size_t count) = 0;
+    virtual std::size_t write(const void* buffer, std::size_t count) = 0;
+    // Moves the position and returns it. A target before the start of the stream is refused
+    // without an error and leaves the position where it was; past the end is allowed.
+    virtual std::int64_t seek(std::int64_t offset, os::SeekOrigin origin) = 0;
+    virtual std::int64_t size() = 0;
+
+    std::int64_t position() { return seek(0, os::SeekOrigin::current); }
+    std::int64_t remaining() { return size() - position(); }
+
+    void readBuffer(void* buffer, std::size_t count);
+    void writeBuffer(const void* buffer, std::size_t count);
+    void writeBuffer(std::span<const std::byte> bytes) { writeBuffer(bytes.data(), bytes.size()); }
+
+    // Copies count bytes from source's position to this stream's, in pieces of at most
+    // kCopyPieceSize. A piece whose read falls short is not written at all.
+    void copyFrom(TStream& source, std::int64_t count);
+};
+
+// A stream over an operating-system handle it owns; the handle is closed with the stream.
+class THandleStream : public TStream {
+public:
+    explicit THandleStream(os::Handle handle) : handle_(handle) {}
+    ~THandleStream() override;
+
+    // Closes the handle now, so that a failure the system reports only at close becomes a
+    // write error; the destructor closes a stream left open by an error.
+    void close();
+
+    std::size_t read(void* buffer, std::size_t count) override;
+    std::size_t write(const void* buffer, std::size_t count) override;
+    std::int64_t seek(std::int64_t offset, os::SeekOrigin origin) override;
+    std::int64_t size() override { return os::sizeOf(handle_); }
+
+    os::FileId fileId() const { return os::idOf(handle_); }
+
+private:
+    os::Handle handle_;
+    bool open_ = true;
+};
+
+enum class FileMode {
+    openRead, // an existing file, read only
+    create,   // a new or emptied file, read and write
+};
+
+class TFileStream : public THandleStream {
+public:
+    // Throws EFOpenError or EFCreateError. With FileMode::create, protectedFiles lists files
+    // that the new file must not be (the input, reached through a link, say).
+    TFileStream(const std::string& path, FileMode mode,
+                std::span<const os::FileId> protectedFiles = {});
+};
+
+} // namespace missionfix

@@ -1,0 +1,172 @@
+// The repair pass, step by step:
+//   file header          copied, its size field recomputed at the end
+//   "GUID" chunk         replaced by "NAME" (the mission name) and "AUTH" (zeros)
+//   pass-through chunk   copied
+//   text chunk           copied with every "Turn=100" turned into "Turn=99 "
+//   land chunk           an editor land chunk becomes a "LAND" chunk; "LAND" is copied
+// Anything after the land chunk is left out. Only the text chunk is held in memory whole;
+// every other body streams through in bounded pieces.
+#include "mission/repair.h"
+
+#include "io/errors.h"
+#include "io/little_endian.h"
+#include "io/os.h"
+#include "io/stream.h"
+#include "mission/chunk.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace missionfix {
+
+namespace {
+
+constexpr std::string_view kTurnPattern = "Turn=100";
+constexpr std::string_view kTurnReplacement = "99 ";
+constexpr std::size_t kTurnReplacementOffset = 5;
+static_assert(kTurnReplacementOffset + kTurnReplacement.size() == kTurnPattern.size());
+
+bool isNameDelimiter(char c) { return c == '.' || c == '\\' || c == '/' || c == ':'; }
+
+void copyChunk(TStream& in, TStream& out, const ChunkHeader& header) {
+    writeChunkHeader(out, header);
+    out.copyFrom(in, header.length);
+}
+
+void copyNextChunk(TStream& in, TStream& out) { copyChunk(in, out, readChunkHeader(in)); }
+
+void writeZeros(TStream& out, std::size_t count) {
+    const std::array<std::byte, kAuthBodySize> zeros{};
+    while (count > 0) {
+        const std::size_t n = std::min(count, zeros.size());
+        out.writeBuffer(zeros.data(), n);
+        count -= n;
+    }
+}
+
+void writeNameChunk(TStream& out, std::string_view missionName) {
+    writeChunkHeader(out, {kNameId, static_cast<std::int32_t>(kNameBodySize)});
+    std::array<char, kNameBodySize> body{};
+    std::copy_n(missionName.begin(), std::min(missionName.size(), body.size()), body.begin());
+    out.writeBuffer(body.data(), body.size());
+}
+
+void writeAuthChunk(TStream& out) {
+    writeChunkHeader(out, {kAuthId, static_cast<std::int32_t>(kAuthBodySize)});
+    writeZeros(out, kAuthBodySize);
+}
+
+// The editor's "GUID" chunk gives way to "NAME" and "AUTH"; a file that starts otherwise is
+// already fixed and keeps its first two chunks.
+void convertLeadingChunks(TStream& in, TStream& out, std::string_view missionName) {
+    const ChunkHeader first = readChunkHeader(in);
+    if (first.id == kGuidId) {
+        in.seek(first.length, os::SeekOrigin::current);
+        writeNameChunk(out, missionName);
+        writeAuthChunk(out);
+    } else {
+        copyChunk(in, out, first);
+        copyNextChunk(in, out);
+    }
+}
+
+// The scan treats the body as a zero-terminated string: it stops at the first zero byte.
+void replaceTurnLimits(char* text, std::size_t length) {
+    const char* zero = static_cast<const char*>(std::memchr(text, 0, length));
+    const std::string_view scanned(text, zero ? static_cast<std::size_t>(zero - text) : length);
+    for (std::size_t at = scanned.find(kTurnPattern); at != std::string_view::npos;
+         at = scanned.find(kTurnPattern, at + kTurnPattern.size())) {
+        std::copy(kTurnReplacement.begin(), kTurnReplacement.end(),
+                  text + at + kTurnReplacementOffset);
+    }
+}
+
+std::unique_ptr<char[]> allocateTextBody(std::size_t length) {
+    std::unique_ptr<char[]> body(new (std::nothrow) char[length]);
+    if (!body) {
+        throw EOutOfMemory();
+    }
+    return body;
+}
+
+void convertTextChunk(TStream& in, TStream& out) {
+    const ChunkHeader header = readChunkHeader(in);
+    writeChunkHeader(out, header);
+    const auto length = static_cast<std::size_t>(header.length);
+    // A length that runs past the end of the input could never be read; say so before
+    // asking for that much memory.
+    if (header.length > in.remaining()) {
+        throw EReadError();
+    }
+    const std::unique_ptr<char[]> body = allocateTextBody(length);
+    in.readBuffer(body.get(), length);
+    replaceTurnLimits(body.get(), length);
+    out.writeBuffer(body.get(), length);
+}
+
+void convertLandChunk(TStream& in, TStream& out) {
+    const ChunkHeader header = readChunkHeader(in);
+    if (header.id == kLandId) {
+        copyChunk(in, out, header);
+        return;
+    }
+    in.seek(kEditorLandLeadSize, os::SeekOrigin::current);
+    writeChunkHeader(out, {kLandId, header.length - kLandLengthShrink});
+    out.copyFrom(in, kLandPaletteSize);
+    std::array<std::byte, kEditorLandGapSize> gap{};
+    in.readBuffer(gap.data(), gap.size());
+    out.copyFrom(in, kLandPixelsSize);
+}
+
+void writeSizeField(TStream& out) {
+    const std::int64_t size = out.size();
+    std::array<std::byte, 4> field{};
+    putU32le(field.data(), static_cast<std::uint32_t>(size - kSizeFieldBias));
+    out.seek(kSizeFieldOffset, os::SeekOrigin::beginning);
+    out.writeBuffer(field);
+}
+
+} // namespace
+
+std::string missionNameOf(std::string_view inputPath) {
+    std::size_t lastDelimiter = std::string_view::npos;
+    for (std::size_t i = 0; i < inputPath.size(); ++i) {
+        if (os::isLeadByte(static_cast<unsigned char>(inputPath[i]))) {
+            ++i; // the trail byte of a double-byte character is never a delimiter
+        } else if (isNameDelimiter(inputPath[i])) {
+            lastDelimiter = i;
+        }
+    }
+    if (lastDelimiter != std::string_view::npos && inputPath[lastDelimiter] == '.') {
+        return std::string(inputPath.substr(0, lastDelimiter));
+    }
+    return std::string(inputPath);
+}
+
+std::string repairedCopyPathOf(std::string_view inputPath) {
+    const std::size_t tail = std::min<std::size_t>(inputPath.size(), 2);
+    return std::string(inputPath) + "._" + std::string(inputPath.substr(inputPath.size() - tail));
+}
+
+std::string repairMission(const std::string& inputPath) {
+    TFileStream input(inputPath, FileMode::openRead);
+    const std::string missionName = missionNameOf(inputPath);
+    const std::string repairedPath = repairedCopyPathOf(inputPath);
+    const os::FileId inputId = input.fileId();
+    TFileStream repaired(repairedPath, FileMode::create, {&inputId, 1});
+
+    repaired.copyFrom(input, kFileHeaderSize);
+    convertLeadingChunks(input, repaired, missionName);
+    copyNextChunk(input, repaired); // the pass-through chunk
+    convertTextChunk(input, repaired);
+    convertLandChunk(input, repaired);
+    writeSizeField(repaired);
+
+    repaired.close();
+    return repairedPath;
+}
+
+} // namespace missionfix

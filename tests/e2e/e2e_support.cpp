@@ -1,0 +1,90 @@
+#include "gtest/gtest.h"
+
+#include "tests/e2e/e2e_support.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace missionfix::testing {
+
+namespace {
+
+void putU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+constexpr std::size_t kWidth = 1920;
+constexpr std::size_t kHeight = 696;
+
+// The 54 header bytes every land picture starts with, as a viewer reads them.
+const unsigned char kPictureHeader[54] = {
+    'B', 'M', 0x36, 0x68, 0x14, 0x00, // type, file size 1337398
+    0, 0, 0, 0,                       // reserved
+    0x36, 0x04, 0, 0,                 // pixels at 1078
+    40, 0, 0, 0,                      // information header size
+    0x80, 0x07, 0, 0,                 // width 1920
+    0xB8, 0x02, 0, 0,                 // height 696, bottom-up
+    1, 0, 8, 0,                       // planes, bits per pixel
+    0, 0, 0, 0,                       // no compression
+    0x00, 0x64, 0x14, 0x00,           // image size 1336320
+    0x12, 0x0B, 0, 0, 0x12, 0x0B, 0, 0, // 2834 pixels per metre both ways
+    0, 0, 0, 0, 0, 0, 0, 0,           // colours used, important colours
+};
+
+} // namespace
+
+std::string failureOutput(std::string_view message) {
+    return "\r\nFAIL:" + std::string(message) + "\r\n\r\n\r\n(close this window)\r\n";
+}
+
+std::string expectedRepairedCopy(samples::MissionParts parts, std::string_view missionName,
+                                 std::string_view repairedText) {
+    if (parts.form == samples::MissionForm::editor) {
+        parts.form = samples::MissionForm::fixed;
+        parts.nameBody = std::string(missionName.substr(0, 32));
+        parts.nameBody.resize(32, '\0');
+        parts.authBody = std::string(2000, '\0');
+        parts.landId = "LAND";
+    }
+    parts.textBody = std::string(repairedText);
+    parts.trailing.clear();
+    std::string bytes = samples::buildMission(parts);
+    putU32(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
+    return bytes;
+}
+
+std::string expectedRepairedCopy(const samples::MissionParts& parts, std::string_view missionName) {
+    return expectedRepairedCopy(parts, missionName, parts.textBody);
+}
+
+std::string expectedPicture(const samples::Land& land) {
+    std::string picture(reinterpret_cast<const char*>(kPictureHeader), sizeof kPictureHeader);
+    picture.append(4, '\0');
+    for (std::size_t i = 0; i < 64; ++i) {
+        picture += land.palette[3 * i + 2];
+        picture += land.palette[3 * i + 1];
+        picture += land.palette[3 * i];
+        picture += '\0';
+    }
+    picture.append(764, '\0');
+    for (std::size_t row = kHeight; row-- > 0;) {
+        picture.append(land.pixels, row * kWidth, kWidth);
+    }
+    return picture;
+}
+
+std::string shownPath(const TempDir& dir, std::string_view name) {
+    return (dir / name).lexically_normal().string();
+}
+
+std::string shownSystemText(int errorCode) { return std::strerror(errorCode); }
+
+RunResult MissionRun::runOn(std::string_view name, const RunOptions& extra) {
+    RunOptions options = extra;
+    options.workingDirectory = dir.path();
+    return runProgram({std::string(name)}, options);
+}
+
+} // namespace missionfix::testing

@@ -1,0 +1,49 @@
+// What the end-to-end tests expect of the program, derived from the sample parts rather than
+// from the program's own code: the console lines, the repaired copy and the land picture.
+#pragma once
+
+#include "tests/support/program_runner.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sample_mission.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace missionfix::testing {
+
+inline constexpr std::string_view kOkOutput = "OK!\r\n";
+inline constexpr std::string_view kUsageOutput = "Skirlwade mission editor FIX, Quillbarrow.\r\n"
+                                                 "Usage: drag-and-drop any mission to this program!\r\n"
+                                                 "\r\n"
+                                                 "(close this window)\r\n";
+
+std::string failureOutput(std::string_view message);
+
+// The repaired copy of a mission built from `parts`, given the mission name the program
+// derives and the text body after the "Turn=100" replacement.
+std::string expectedRepairedCopy(samples::MissionParts parts, std::string_view missionName,
+                                 std::string_view repairedText);
+std::string expectedRepairedCopy(const samples::MissionParts& parts, std::string_view missionName);
+
+// The land picture of a land: header, palette as blue-green-red-zero, rows bottom-up.
+std::string expectedPicture(const samples::Land& land);
+
+// The full path the program shows in its messages for a file in the test's folder.
+std::string shownPath(const TempDir& dir, std::string_view name);
+
+// The system's text for an error code, as the program shows it.
+std::string shownSystemText(int errorCode);
+
+// A test folder holding one mission, and runs of the program on it with the folder as the
+// working directory and the mission given by its bare name.
+class MissionRun : public ::testing::Test {
+protected:
+    TempDir dir;
+    RunResult runOn(std::string_view name, const RunOptions& extra = {});
+    void writeMission(std::string_view name, std::string_view bytes) { writeFile(dir / name, bytes); }
+    std::string file(std::string_view name) { return readFile(dir / name); }
+    bool exists(std::string_view name) { return std::filesystem::exists(dir / name); }
+};
+
+} // namespace missionfix::testing

@@ -1,0 +1,262 @@
+// Successful runs: the repaired copy and the land picture beside the mission, byte for byte.
+#include "gtest/gtest.h"
+
+#include "tests/e2e/e2e_support.h"
+
+
+using namespace missionfix::testing;
+using namespace std::string_literals;
+using missionfix::samples::buildMission;
+using missionfix::samples::chunk;
+using missionfix::samples::MissionForm;
+using missionfix::samples::MissionParts;
+
+namespace {
+
+class RepairRun : public MissionRun {
+protected:
+    // Runs the program on a mission built from parts and checks the console and the input.
+    void repairSucceeds(const MissionParts& parts, std::string_view name = "hill.dat") {
+        const std::string mission = buildMission(parts);
+        writeMission(name, mission);
+        const RunResult result = runOn(name);
+        EXPECT_EQ(result.out, kOkOutput);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(file(name), mission) << "the mission itself must never change";
+    }
+};
+
+TEST_F(RepairRun, EditorMissionGetsRepairedCopyAndPicture) {
+    const MissionParts parts;
+    repairSucceeds(parts);
+
+    const std::string repaired = file("hill.dat._at");
+    EXPECT_EQ(repaired, expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_EQ(file("hill.dat.bmp"), expectedPicture(parts.land));
+}
+
+TEST_F(RepairRun, EditorMissionLayoutAtFixedOffsets) {
+    const MissionParts parts;
+    repairSucceeds(parts);
+    const std::string mission = file("hill.dat");
+    const std::string repaired = file("hill.dat._at");
+
+    // "GUID" and its body give way to 2048 bytes; the land chunk loses 16 bytes.
+    const std::size_t guidChunk = 8 + parts.guidBody.size();
+    EXPECT_EQ(repaired.size(), mission.size() - guidChunk + 2048 - 16);
+    EXPECT_EQ(repaired.substr(0, 4), "SKMF");
+    EXPECT_EQ(repaired.substr(8, 12), "MISSION v1.0");
+    EXPECT_EQ(repaired.substr(20, 8), chunk("NAME", "").substr(0, 4) + std::string("\x20\0\0\0", 4));
+    EXPECT_EQ(repaired.substr(28, 32), std::string("hill") + std::string(28, '\0'));
+    EXPECT_EQ(repaired.substr(60, 8), std::string("AUTH\xD0\x07\0\0", 8));
+    EXPECT_EQ(repaired.substr(68, 2000), std::string(2000, '\0'));
+    EXPECT_EQ(repaired.substr(2068, 4), "INFO");
+    const std::size_t sizeField = static_cast<unsigned char>(repaired[4]) |
+                                  static_cast<unsigned char>(repaired[5]) << 8 |
+                                  static_cast<unsigned char>(repaired[6]) << 16 |
+                                  static_cast<std::size_t>(static_cast<unsigned char>(repaired[7])) << 24;
+    EXPECT_EQ(sizeField, repaired.size() - 8);
+    // The land data sits at fixed distances from the end: palette, then the pixels.
+    EXPECT_EQ(repaired.substr(repaired.size() - 1336512, 192), parts.land.palette);
+    EXPECT_EQ(repaired.substr(repaired.size() - 1336320), parts.land.pixels);
+    EXPECT_EQ(repaired.substr(repaired.size() - 1336520, 8), std::string("LAND\xC0\x64\x14\0", 8));
+}
+
+TEST_F(RepairRun, PictureShowsLandPaletteAsBlueGreenRedAndRowsBottomUp) {
+    MissionParts parts;
+    parts.land.palette[0] = '\xFF'; // entry 0: pure red
+    parts.land.palette[1] = '\0';
+    parts.land.palette[2] = '\0';
+    repairSucceeds(parts);
+    const std::string picture = file("hill.dat.bmp");
+
+    ASSERT_EQ(picture.size(), 1337398u);
+    EXPECT_EQ(picture.substr(54, 4), std::string(4, '\0')) << "entry 0 is black";
+    EXPECT_EQ(picture.substr(58, 4), std::string("\0\0\xFF\0", 4)) << "red lands in byte 2";
+    EXPECT_EQ(picture.substr(54 + 65 * 4, 764), std::string(764, '\0'));
+    // The land's first row is the picture's last stored row, and the other way round.
+    EXPECT_EQ(picture.substr(picture.size() - 1920), parts.land.pixels.substr(0, 1920));
+    EXPECT_EQ(picture.substr(1078, 1920), parts.land.pixels.substr(695 * 1920));
+}
+
+TEST_F(RepairRun, FixedMissionComesOutEqualButForSizeFieldAndTurnLimits) {
+    MissionParts parts;
+    parts.form = MissionForm::fixed;
+    parts.nameBody = std::string("an old name").append(21, '!');
+    parts.authBody = std::string(2000, 'a');
+    parts.trailing = "bytes past the land chunk";
+    repairSucceeds(parts);
+
+    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_EQ(file("hill.dat.bmp"), expectedPicture(parts.land));
+}
+
+TEST_F(RepairRun, FirstChunkOtherThanGuidCountsAsFixedForm) {
+    // Ids compare case-sensitively: "guid" is not "GUID", so its chunk and the next pass.
+    MissionParts parts;
+    parts.form = MissionForm::fixed;
+    const std::string lead = chunk("guid", "lower-case id") + chunk("XTRA", "second chunk");
+    const std::string rest = chunk(parts.passId, parts.passBody) + chunk(parts.textId, "Turn=100") +
+                             chunk("LAND", parts.land.palette + parts.land.pixels);
+    const std::string input = std::string("SKMF\0\0\0\0MISSION v1.0", 20) + lead + rest;
+    writeMission("odd.dat", input);
+    const RunResult result = runOn("odd.dat");
+    EXPECT_EQ(result.out, kOkOutput);
+
+    std::string expected = input;
+    expected.replace(expected.find("Turn=100"), 8, "Turn=99 ");
+    const auto size = static_cast<std::uint32_t>(expected.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        expected[4 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
+    }
+    EXPECT_EQ(file("odd.dat._at"), expected);
+}
+
+TEST_F(RepairRun, GuidFirstAndLandLastReplacesGuidAndKeepsLand) {
+    MissionParts parts;
+    parts.landId = "LAND";
+    parts.form = MissionForm::editor;
+    // An editor-form file with a land chunk already in fixed form.
+    std::string mission = buildMission(parts);
+    const std::string editorLand = missionfix::samples::landBody(MissionForm::editor, parts.land);
+    const std::string fixedLand = missionfix::samples::landBody(MissionForm::fixed, parts.land);
+    mission.replace(mission.size() - editorLand.size() - 8, editorLand.size() + 8,
+                    chunk("LAND", fixedLand));
+    writeMission("hill.dat", mission);
+    const RunResult result = runOn("hill.dat");
+    EXPECT_EQ(result.out, kOkOutput);
+    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_EQ(file("hill.dat.bmp"), expectedPicture(parts.land));
+}
+
+struct TurnCase {
+    const char* name;
+    std::string text;
+    std::string repaired;
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+class TurnLimit : public RepairRun, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnLimit, TextChunkIsRepairedAsExpected) {
+    MissionParts parts;
+    parts.textBody = GetParam().text;
+    repairSucceeds(parts);
+    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", GetParam().repaired));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TurnLimit,
+    ::testing::Values(
+        TurnCase{"Single", "Turn=100", "Turn=99 "},
+        TurnCase{"OnlyEightCharactersTouched", "Turn=1000", "Turn=99 0"},
+        TurnCase{"EveryOccurrence", "a Turn=100 b Turn=100\nTurn=100", "a Turn=99  b Turn=99 \nTurn=99 "},
+        TurnCase{"BackToBack", "Turn=100Turn=100", "Turn=99 Turn=99 "},
+        TurnCase{"InsideLongerWords", "MaxTurn=100500", "MaxTurn=99 500"},
+        TurnCase{"ZeroByteHidesTheRest", "Turn=100\0Turn=100"s, "Turn=99 \0Turn=100"s},
+        TurnCase{"LeadingZeroByteHidesAll", "\0Turn=100"s, "\0Turn=100"s},
+        TurnCase{"CaseSensitive", "turn=100 TURN=100", "turn=100 TURN=100"},
+        TurnCase{"NearMisses", "Turn=10 Turn= 100 Turn=101", "Turn=10 Turn= 100 Turn=101"},
+        TurnCase{"AtTheVeryEnd", "x Turn=100", "x Turn=99 "},
+        TurnCase{"CutAtBodyEnd", "Turn=10", "Turn=10"},
+        TurnCase{"EmptyText", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RepairRun, ZeroLengthChunksHaveHeadersAndNoBody) {
+    MissionParts parts;
+    parts.passBody.clear();
+    parts.textBody.clear();
+    repairSucceeds(parts);
+    const std::string repaired = file("hill.dat._at");
+    EXPECT_EQ(repaired, expectedRepairedCopy(parts, "hill"));
+    EXPECT_EQ(repaired.substr(2068, 16), std::string("INFO\0\0\0\0TEXT\0\0\0\0", 16));
+}
+
+TEST_F(RepairRun, ZeroLengthGuidIsReplacedToo) {
+    MissionParts parts;
+    parts.guidBody.clear();
+    repairSucceeds(parts);
+    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+}
+
+TEST_F(RepairRun, BytesAfterTheLandChunkAreLeftOut) {
+    MissionParts parts;
+    parts.trailing = std::string(100000, 'z');
+    repairSucceeds(parts);
+    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_EQ(file("hill.dat.bmp"), expectedPicture(parts.land));
+}
+
+TEST_F(RepairRun, ExistingOutputsAreOverwritten) {
+    const MissionParts parts;
+    writeMission("hill.dat._at", std::string(3000000, 'o'));
+    writeMission("hill.dat.bmp", std::string(3000000, 'p'));
+    repairSucceeds(parts);
+    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_EQ(file("hill.dat.bmp"), expectedPicture(parts.land));
+}
+
+TEST_F(RepairRun, FullPathArgumentWritesBesideTheMission) {
+    const MissionParts parts;
+    const std::string mission = buildMission(parts);
+    writeMission("hill.dat", mission);
+    const std::string full = (dir / "hill.dat").string();
+    const RunResult result = runProgram({full});
+    EXPECT_EQ(result.out, kOkOutput);
+    EXPECT_EQ(file("hill.dat._at"),
+              expectedRepairedCopy(parts, full.substr(0, full.size() - 4), "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_TRUE(exists("hill.dat.bmp"));
+}
+
+struct NameCase {
+    const char* name;
+    std::string folder;     // made inside the test folder first
+    std::string argument;   // the path given to the program
+    std::string missionName; // what the "NAME" chunk holds (before cutting at 32)
+    std::string repairedPath;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class MissionName : public RepairRun, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(MissionName, NameChunkAndRepairedPathFollowTheInputPath) {
+    const NameCase& c = GetParam();
+    if (!c.folder.empty()) {
+        std::filesystem::create_directories(dir / c.folder);
+    }
+    const MissionParts parts;
+    repairSucceeds(parts, c.argument);
+    EXPECT_EQ(file(c.repairedPath),
+              expectedRepairedCopy(parts, c.missionName, "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_TRUE(exists(c.argument + ".bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissionName,
+    ::testing::Values(
+        NameCase{"Extension", "", "hill.dat", "hill", "hill.dat._at"},
+        NameCase{"NoExtension", "", "hill", "hill", "hill._ll"},
+        NameCase{"OnlyTheLastExtension", "", "hill.v2.map", "hill.v2", "hill.v2.map._ap"},
+        NameCase{"OnlyAnExtension", "", ".dat", "", ".dat._at"},
+        NameCase{"OneCharacter", "", "x", "x", "x._x"},
+        NameCase{"FolderStays", "maps", "maps/hill.dat", "maps/hill", "maps/hill.dat._at"},
+        NameCase{"FullStopInFolderOnly", "a.b", "a.b/hill", "a.b/hill", "a.b/hill._ll"},
+        NameCase{"BackslashIsASeparator", "", "a.b\\hill", "a.b\\hill", "a.b\\hill._ll"},
+        NameCase{"ColonIsASeparator", "", "a.b:hill", "a.b:hill", "a.b:hill._ll"},
+        NameCase{"CutAtThirtyTwo", "", "a_mission_name_longer_than_thirty_two.dat",
+                 "a_mission_name_longer_than_thirt", "a_mission_name_longer_than_thirty_two.dat._at"},
+        NameCase{"ExactlyThirtyTwo", "", "abcdefghijklmnopqrstuvwxyz012345.m",
+                 "abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwxyz012345.m._.m"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RepairRun, WrongSizeFieldIsAcceptedAndRewritten) {
+    MissionParts parts;
+    parts.sizeField = 0xFFFFFFFF;
+    repairSucceeds(parts);
+    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+}
+
+} // namespace

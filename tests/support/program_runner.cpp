@@ -1,0 +1,155 @@
+#include "tests/support/program_runner.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace missionfix::testing {
+
+namespace {
+
+std::vector<std::string> programCommand() {
+    std::vector<std::string> words;
+    if (const char* program = std::getenv("MISSIONFIX_PROGRAM"); program && *program) {
+        std::istringstream split(program);
+        for (std::string word; split >> word;) {
+            words.push_back(word);
+        }
+    } else {
+        words.emplace_back(MISSIONFIX_EXE);
+    }
+    return words;
+}
+
+void makePipe(int fds[2]) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void execChild(const std::vector<char*>& argv, const RunOptions& options,
+                            int inRead, int outWrite, int errWrite) {
+    dup2(inRead, 0);
+    switch (options.standardOutput) {
+    case RunOptions::Output::captured:
+        dup2(outWrite, 1);
+        break;
+    case RunOptions::Output::devFull: {
+        const int full = open("/dev/full", O_WRONLY);
+        dup2(full, 1);
+        break;
+    }
+    case RunOptions::Output::closed:
+        close(1);
+        break;
+    }
+    dup2(errWrite, 2);
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+        _exit(127);
+    }
+    if (options.fileSizeLimit) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.addressSpaceLimit) {
+        const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+void pumpPipes(int inWrite, const std::string& input, int outRead, int errRead, RunResult& result) {
+    std::size_t sent = 0;
+    if (input.empty()) {
+        close(inWrite);
+        inWrite = -1;
+    }
+    std::array<char, 65536> buffer{};
+    while (inWrite >= 0 || outRead >= 0 || errRead >= 0) {
+        std::vector<pollfd> fds;
+        if (inWrite >= 0) fds.push_back({inWrite, POLLOUT, 0});
+        if (outRead >= 0) fds.push_back({outRead, POLLIN, 0});
+        if (errRead >= 0) fds.push_back({errRead, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (const pollfd& p : fds) {
+            if (p.revents == 0) continue;
+            if (p.fd == inWrite) {
+                const ssize_t n = write(inWrite, input.data() + sent, input.size() - sent);
+                if (n > 0) sent += static_cast<std::size_t>(n);
+                if (n < 0 || sent == input.size()) {
+                    close(inWrite);
+                    inWrite = -1;
+                }
+            } else {
+                const ssize_t n = read(p.fd, buffer.data(), buffer.size());
+                if (n > 0) {
+                    (p.fd == outRead ? result.out : result.err).append(buffer.data(), static_cast<std::size_t>(n));
+                } else {
+                    close(p.fd);
+                    (p.fd == outRead ? outRead : errRead) = -1;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool testingNativeProgram() {
+    const char* program = std::getenv("MISSIONFIX_PROGRAM");
+    return program == nullptr || *program == '\0';
+}
+
+RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
+    std::vector<std::string> words = programCommand();
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int in[2], out[2], err[2];
+    makePipe(in);
+    makePipe(out);
+    makePipe(err);
+    // Writing to a child that has stopped reading must not kill the test.
+    signal(SIGPIPE, SIG_IGN);
+
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        execChild(argv, options, in[0], out[1], err[1]);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+
+    RunResult result;
+    pumpPipes(in[1], options.standardInput, out[0], err[0], result);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+} // namespace missionfix::testing

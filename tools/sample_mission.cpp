@@ -1,0 +1,176 @@
+#include "tools/sample_mission.h"
+
+#include "mission/chunk.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace missionfix::samples {
+
+namespace {
+
+struct Rgb {
+    int red, green, blue;
+};
+
+// Palette bands, as indices into the land palette (pixel value = index + 1).
+constexpr int kSkyFirst = 0, kSkyCount = 24;
+constexpr int kHillFirst = 24, kHillCount = 16;
+constexpr int kWaterFirst = 40, kWaterCount = 12;
+constexpr int kSandFirst = 52, kSandCount = 4;
+constexpr int kSunFirst = 56, kSunCount = 4;
+constexpr int kSnowFirst = 60, kSnowCount = 4;
+static_assert(kSnowFirst + kSnowCount == 64);
+
+Rgb blend(Rgb a, Rgb b, int step, int steps) {
+    const auto mix = [&](int x, int y) { return x + (y - x) * step / std::max(steps - 1, 1); };
+    return {mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)};
+}
+
+std::string landscapePalette() {
+    std::string palette;
+    const auto band = [&](Rgb from, Rgb to, int count) {
+        for (int i = 0; i < count; ++i) {
+            const Rgb c = blend(from, to, i, count);
+            palette += static_cast<char>(c.red);
+            palette += static_cast<char>(c.green);
+            palette += static_cast<char>(c.blue);
+        }
+    };
+    band({20, 40, 130}, {170, 205, 250}, kSkyCount);   // deep blue to pale horizon
+    band({30, 90, 20}, {140, 200, 60}, kHillCount);    // dark to light green
+    band({10, 60, 110}, {60, 130, 190}, kWaterCount);  // water, darker with depth
+    band({200, 180, 120}, {240, 220, 160}, kSandCount); // beach
+    band({255, 200, 40}, {255, 250, 140}, kSunCount);  // sun
+    band({215, 225, 245}, {250, 252, 254}, kSnowCount); // snow caps
+    return palette;
+}
+
+// A cheap, fixed hash of a pixel position: texture that makes every row unique.
+unsigned noise(unsigned x, unsigned y) {
+    unsigned h = x * 73856093u ^ y * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return h ^ (h >> 15);
+}
+
+int clampIndex(int index, int first, int count) { return std::clamp(index, first, first + count - 1); }
+
+int landscapeIndexAt(int x, int y) {
+    constexpr int kHorizon = 450;
+    constexpr int kHeight = static_cast<int>(kLandHeight);
+    const double fx = x;
+    const int mountain = 260 + static_cast<int>(110 * std::fabs(std::sin(fx / 310.0)) *
+                                                    (0.6 + 0.4 * std::sin(fx / 97.0)));
+    const int hill = 360 + static_cast<int>(40 * std::sin(fx / 170.0) + 25 * std::sin(fx / 61.0 + 1));
+    const int dither = noise(static_cast<unsigned>(x), static_cast<unsigned>(y)) % 11 == 0 ? 1 : 0;
+
+    if (y >= kHorizon) {
+        if (x < 260 + (y - kHorizon)) {
+            return clampIndex(kSandFirst + (y - kHorizon) / 70 + dither, kSandFirst, kSandCount);
+        }
+        const int depth = (y - kHorizon) * kWaterCount / (kHeight - kHorizon);
+        const int ripple = std::sin(fx / 13.0 + y * 0.7) > 0.85 ? 2 : 0;
+        return clampIndex(kWaterFirst + kWaterCount - 1 - depth + ripple - dither, kWaterFirst,
+                          kWaterCount);
+    }
+    if (y >= hill) {
+        return clampIndex(kHillFirst + kHillCount - 1 - (y - hill) / 6 + dither, kHillFirst,
+                          kHillCount);
+    }
+    if (y >= mountain) {
+        if (y < mountain + 18) {
+            return clampIndex(kSnowFirst + (y - mountain) / 5, kSnowFirst, kSnowCount);
+        }
+        return clampIndex(kHillFirst + (y - mountain) / 12 - dither, kHillFirst, kHillCount);
+    }
+    const int sunDx = x - 1500, sunDy = y - 130;
+    const int sunDistance = static_cast<int>(std::sqrt(sunDx * sunDx + sunDy * sunDy));
+    if (sunDistance < 70) {
+        return clampIndex(kSunFirst + kSunCount - 1 - sunDistance / 18, kSunFirst, kSunCount);
+    }
+    return clampIndex(kSkyFirst + y * kSkyCount / kHorizon + dither, kSkyFirst, kSkyCount);
+}
+
+Land paintLandscape() {
+    Land land;
+    land.palette = landscapePalette();
+    land.pixels.resize(kLandPixelsSize);
+    for (int y = 0; y < static_cast<int>(kLandHeight); ++y) {
+        for (int x = 0; x < static_cast<int>(kLandWidth); ++x) {
+            land.pixels[static_cast<std::size_t>(y) * kLandWidth + static_cast<std::size_t>(x)] =
+                static_cast<char>(landscapeIndexAt(x, y) + 1);
+        }
+    }
+    assert(land.palette.size() == kLandPaletteSize);
+    return land;
+}
+
+} // namespace
+
+Land drawLandscape() {
+    static const Land landscape = paintLandscape();
+    return landscape;
+}
+
+std::string turnText(std::size_t size) {
+    std::string text;
+    text.reserve(size + 100);
+    for (std::size_t line = 0; text.size() < size; ++line) {
+        std::string row = "unit" + std::to_string(line) + ":Turn=100;";
+        row.resize(99, '.');
+        text += row;
+        text += '\n';
+    }
+    text.resize(size);
+    return text;
+}
+
+std::string chunkHeader(std::string_view id, std::int32_t length) {
+    std::string header(id.substr(0, kChunkIdSize));
+    header.resize(kChunkIdSize, ' ');
+    const auto value = static_cast<std::uint32_t>(length);
+    for (int i = 0; i < 4; ++i) {
+        header += static_cast<char>((value >> (8 * i)) & 0xFFu);
+    }
+    return header;
+}
+
+std::string chunk(std::string_view id, std::string_view body) {
+    return chunkHeader(id, static_cast<std::int32_t>(body.size())) + std::string(body);
+}
+
+std::string landBody(MissionForm form, const Land& land) {
+    if (form == MissionForm::fixed) {
+        return land.palette + land.pixels;
+    }
+    return std::string(kEditorLandLead) + land.palette + std::string(kEditorLandGap) + land.pixels;
+}
+
+std::string buildMission(const MissionParts& parts) {
+    std::string bytes = parts.headerStart.substr(0, 4);
+    bytes.resize(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes += static_cast<char>((parts.sizeField >> (8 * i)) & 0xFFu);
+    }
+    std::string headerEnd = parts.headerEnd.substr(0, 12);
+    headerEnd.resize(12, '\0');
+    bytes += headerEnd;
+
+    if (parts.form == MissionForm::editor) {
+        bytes += chunk("GUID", parts.guidBody);
+    } else {
+        bytes += chunk("NAME", parts.nameBody.empty() ? std::string(kNameBodySize, '\0') : parts.nameBody);
+        bytes += chunk("AUTH", parts.authBody.empty() ? std::string(kAuthBodySize, '\0') : parts.authBody);
+    }
+    bytes += chunk(parts.passId, parts.passBody);
+    bytes += chunk(parts.textId, parts.textBody);
+    const std::string landId =
+        !parts.landId.empty() ? parts.landId : parts.form == MissionForm::editor ? "TERR" : "LAND";
+    bytes += chunk(landId, landBody(parts.form, parts.land));
+    bytes += parts.trailing;
+    return bytes;
+}
+
+} // namespace missionfix::samples
