@@ -4,7 +4,9 @@ namespace missionfix {
 
 namespace {
 
-bool isSeparator(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isSeparator(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 } // namespace
 

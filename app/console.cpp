@@ -15,7 +15,9 @@ constexpr int kEndOfInput = -1;
 constexpr int kEndOfFileCharacter = 0x1A; // the old end-of-file mark of text files
 constexpr std::size_t kInputChunkSize = 256;
 
-bool isSpaceOrControl(int c) { return c <= ' '; }
+bool isSpaceOrControl(int c) {
+    return c <= ' ';
+}
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -54,8 +56,9 @@ std::optional<std::int32_t> parseConsoleInteger(std::string_view word) {
         return std::nullopt;
     }
     const std::uint64_t base = hex ? 16 : 10;
-    const std::uint64_t limit = hex ? std::numeric_limits<std::uint32_t>::max()
-                                    : (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+    const std::uint64_t limit =
+        hex ? std::numeric_limits<std::uint32_t>::max()
+            : (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
     std::uint64_t value = 0;
     for (char c : word) {
         const int digit = hexDigitValue(c);

@@ -13,7 +13,7 @@
 namespace missionfix {
 
 class Console {
-public:
+  public:
     Console();
     ~Console();
 
@@ -26,7 +26,7 @@ public:
     // EInOutError ("Invalid numeric input").
     void waitForNumber();
 
-private:
+  private:
     int nextInputByte();
 
     bool flushEachLine_;

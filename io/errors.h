@@ -9,7 +9,7 @@
 namespace missionfix {
 
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const std::string& message);
 
     // The kind's name as the unhandled-error report prints it.
@@ -18,13 +18,13 @@ public:
     // Code address that raised the error, for the unhandled-error report.
     const void* address() const noexcept { return address_; }
 
-private:
+  private:
     const void* address_;
 };
 
 #define MISSIONFIX_ERROR_KIND(Kind, DefaultMessage)                                                \
     class Kind : public Exception {                                                                \
-    public:                                                                                        \
+      public:                                                                                      \
         explicit Kind(const std::string& message = DefaultMessage) : Exception(message) {}         \
         const char* className() const noexcept override { return #Kind; }                          \
     };

@@ -82,7 +82,9 @@ Handle createForReadWrite(const std::string& path, std::span<const FileId> prote
     return fd;
 }
 
-bool close(Handle handle) noexcept { return ::close(handle) == 0; }
+bool close(Handle handle) noexcept {
+    return ::close(handle) == 0;
+}
 
 std::size_t readSome(Handle handle, void* buffer, std::size_t count) {
     ssize_t n;
@@ -174,9 +176,13 @@ std::string systemErrorText(int code) {
     return text;
 }
 
-int fileInUseError() { return EBUSY; }
+int fileInUseError() {
+    return EBUSY;
+}
 
-bool isLeadByte(unsigned char) { return false; }
+bool isLeadByte(unsigned char) {
+    return false;
+}
 
 std::vector<std::string> programArguments(int argc, char** argv) {
     std::vector<std::string> arguments;
@@ -200,7 +206,9 @@ void reserveStandardHandles() {
     }
 }
 
-bool standardOutputIsConsole() { return !standardHandleClosed[1] && isatty(1) == 1; }
+bool standardOutputIsConsole() {
+    return !standardHandleClosed[1] && isatty(1) == 1;
+}
 
 void writeStandardOutput(const char* data, std::size_t count) {
     if (standardHandleClosed[1]) {
@@ -250,8 +258,8 @@ std::size_t readStandardInput(char* buffer, std::size_t count) {
 std::string moduleFileName() {
     std::vector<char> buffer(4096);
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    std::string path = n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n))
-                             : std::string("missionfix");
+    std::string path =
+        n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string("missionfix");
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -13,7 +13,7 @@
 namespace missionfix {
 
 class TStream {
-public:
+  public:
     // Largest piece copyFrom moves through memory at once.
     static constexpr std::size_t kCopyPieceSize = 61440;
 
@@ -44,7 +44,7 @@ public:
 
 // A stream over an operating-system handle it owns; the handle is closed with the stream.
 class THandleStream : public TStream {
-public:
+  public:
     explicit THandleStream(os::Handle handle) : handle_(handle) {}
     ~THandleStream() override;
 
@@ -59,7 +59,7 @@ public:
 
     os::FileId fileId() const { return os::idOf(handle_); }
 
-private:
+  private:
     os::Handle handle_;
     bool open_ = true;
 };
@@ -70,7 +70,7 @@ enum class FileMode {
 };
 
 class TFileStream : public THandleStream {
-public:
+  public:
     // Throws EFOpenError or EFCreateError. With FileMode::create, protectedFiles lists files
     // that the new file must not be (the input, reached through a link, say).
     TFileStream(const std::string& path, FileMode mode,

@@ -29,14 +29,18 @@ constexpr std::string_view kTurnReplacement = "99 ";
 constexpr std::size_t kTurnReplacementOffset = 5;
 static_assert(kTurnReplacementOffset + kTurnReplacement.size() == kTurnPattern.size());
 
-bool isNameDelimiter(char c) { return c == '.' || c == '\\' || c == '/' || c == ':'; }
+bool isNameDelimiter(char c) {
+    return c == '.' || c == '\\' || c == '/' || c == ':';
+}
 
 void copyChunk(TStream& in, TStream& out, const ChunkHeader& header) {
     writeChunkHeader(out, header);
     out.copyFrom(in, header.length);
 }
 
-void copyNextChunk(TStream& in, TStream& out) { copyChunk(in, out, readChunkHeader(in)); }
+void copyNextChunk(TStream& in, TStream& out) {
+    copyChunk(in, out, readChunkHeader(in));
+}
 
 void writeZeros(TStream& out, std::size_t count) {
     const std::array<std::byte, kAuthBodySize> zeros{};

@@ -38,11 +38,11 @@ std::string landscapePalette() {
             palette += static_cast<char>(c.blue);
         }
     };
-    band({20, 40, 130}, {170, 205, 250}, kSkyCount);   // deep blue to pale horizon
-    band({30, 90, 20}, {140, 200, 60}, kHillCount);    // dark to light green
-    band({10, 60, 110}, {60, 130, 190}, kWaterCount);  // water, darker with depth
+    band({20, 40, 130}, {170, 205, 250}, kSkyCount);    // deep blue to pale horizon
+    band({30, 90, 20}, {140, 200, 60}, kHillCount);     // dark to light green
+    band({10, 60, 110}, {60, 130, 190}, kWaterCount);   // water, darker with depth
     band({200, 180, 120}, {240, 220, 160}, kSandCount); // beach
-    band({255, 200, 40}, {255, 250, 140}, kSunCount);  // sun
+    band({255, 200, 40}, {255, 250, 140}, kSunCount);   // sun
     band({215, 225, 245}, {250, 252, 254}, kSnowCount); // snow caps
     return palette;
 }
@@ -55,15 +55,18 @@ unsigned noise(unsigned x, unsigned y) {
     return h ^ (h >> 15);
 }
 
-int clampIndex(int index, int first, int count) { return std::clamp(index, first, first + count - 1); }
+int clampIndex(int index, int first, int count) {
+    return std::clamp(index, first, first + count - 1);
+}
 
 int landscapeIndexAt(int x, int y) {
     constexpr int kHorizon = 450;
     constexpr int kHeight = static_cast<int>(kLandHeight);
     const double fx = x;
     const int mountain = 260 + static_cast<int>(110 * std::fabs(std::sin(fx / 310.0)) *
-                                                    (0.6 + 0.4 * std::sin(fx / 97.0)));
-    const int hill = 360 + static_cast<int>(40 * std::sin(fx / 170.0) + 25 * std::sin(fx / 61.0 + 1));
+                                                (0.6 + 0.4 * std::sin(fx / 97.0)));
+    const int hill =
+        360 + static_cast<int>(40 * std::sin(fx / 170.0) + 25 * std::sin(fx / 61.0 + 1));
     const int dither = noise(static_cast<unsigned>(x), static_cast<unsigned>(y)) % 11 == 0 ? 1 : 0;
 
     if (y >= kHorizon) {
@@ -161,13 +164,16 @@ std::string buildMission(const MissionParts& parts) {
     if (parts.form == MissionForm::editor) {
         bytes += chunk("GUID", parts.guidBody);
     } else {
-        bytes += chunk("NAME", parts.nameBody.empty() ? std::string(kNameBodySize, '\0') : parts.nameBody);
-        bytes += chunk("AUTH", parts.authBody.empty() ? std::string(kAuthBodySize, '\0') : parts.authBody);
+        bytes += chunk("NAME",
+                       parts.nameBody.empty() ? std::string(kNameBodySize, '\0') : parts.nameBody);
+        bytes += chunk("AUTH",
+                       parts.authBody.empty() ? std::string(kAuthBodySize, '\0') : parts.authBody);
     }
     bytes += chunk(parts.passId, parts.passBody);
     bytes += chunk(parts.textId, parts.textBody);
-    const std::string landId =
-        !parts.landId.empty() ? parts.landId : parts.form == MissionForm::editor ? "TERR" : "LAND";
+    const std::string landId = !parts.landId.empty()               ? parts.landId
+                               : parts.form == MissionForm::editor ? "TERR"
+                                                                   : "LAND";
     bytes += chunk(landId, landBody(parts.form, parts.land));
     bytes += parts.trailing;
     return bytes;

@@ -1,0 +1,201 @@
+// The console dialogue: argument count, the usage lines, the closing wait, and errors of the
+// console itself (a reply that is not a number, output that cannot be written).
+#include "gtest/gtest.h"
+
+#include "tests/e2e/e2e_support.h"
+
+#include <regex>
+
+using namespace missionfix::testing;
+using missionfix::samples::buildMission;
+using missionfix::samples::MissionParts;
+
+namespace {
+
+// "Exception <kind> in module <program> at <8 hex digits>." then the message and a full stop.
+void expectUnhandledReport(const std::string& err, const std::string& kind,
+                           const std::string& message) {
+    const std::regex report("Exception " + kind + " in module " + programModuleName() +
+                            " at [0-9A-F]{8}\\.\r\n" + message + "\\.\r\n\r\n");
+    EXPECT_TRUE(std::regex_match(err, report)) << ::testing::PrintToString(err);
+}
+
+class ConsoleDialogue : public MissionRun {
+  protected:
+    RunResult runWith(const std::vector<std::string>& arguments, const RunOptions& extra = {}) {
+        RunOptions options = extra;
+        options.workingDirectory = dir.path();
+        return runProgram(arguments, options);
+    }
+    std::string writeSampleMission() {
+        const std::string mission = buildMission(MissionParts{});
+        writeMission("hill.dat", mission);
+        return mission;
+    }
+    std::size_t filesInFolder() {
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()));
+    }
+};
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WrongArgumentCount : public ConsoleDialogue,
+                           public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(WrongArgumentCount, ShowsUsageAndTouchesNoFile) {
+    const std::string mission = writeSampleMission();
+    const RunResult result = runWith(GetParam().arguments);
+    EXPECT_EQ(result.out, kUsageOutput);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(filesInFolder(), 1u);
+    EXPECT_SAME_BYTES(file("hill.dat"), mission);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrongArgumentCount,
+    ::testing::Values(ArgumentCase{"None", {}}, ArgumentCase{"OnlyAnEmptyOne", {""}},
+                      ArgumentCase{"TwoEvenIfTheFirstIsAMission", {"hill.dat", "hill.dat"}},
+                      ArgumentCase{"Three", {"hill.dat", "b", "c"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConsoleDialogue, EmptyArgumentCountsAsNothing) {
+    writeSampleMission();
+    const RunResult result = runWith({"", "hill.dat", ""});
+    EXPECT_EQ(result.out, kOkOutput);
+    EXPECT_TRUE(exists("hill.dat._at"));
+}
+
+TEST_F(ConsoleDialogue, SuccessfulRunDoesNotWait) {
+    // A reply that is not a number would end a waiting program with status 1.
+    writeSampleMission();
+    RunOptions options;
+    options.standardInput = "not a number\n";
+    const RunResult result = runWith({"hill.dat"}, options);
+    EXPECT_EQ(result.out, kOkOutput);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+enum class Path { usage, failure };
+
+struct WaitCase {
+    const char* name;
+    std::string reply;
+    bool accepted; // ends the wait normally, status 0; otherwise "Invalid numeric input"
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClosingWait : public ConsoleDialogue,
+                    public ::testing::WithParamInterface<std::tuple<Path, WaitCase>> {};
+
+TEST_P(ClosingWait, EndsOnANumberOrTheEndOfInput) {
+    const auto& [path, c] = GetParam();
+    RunOptions options;
+    options.standardInput = c.reply;
+    const RunResult result =
+        path == Path::usage ? runWith({}, options) : runWith({"missing.dat"}, options);
+    const std::string lines =
+        path == Path::usage ? std::string(kUsageOutput)
+                            : failureOutput("Cannot open file \"" + shownPath(dir, "missing.dat") +
+                                            "\". " + shownSystemText(ENOENT));
+    EXPECT_EQ(result.out, lines) << "the lines come before the wait, whatever the reply";
+    if (c.accepted) {
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 0);
+    } else {
+        expectUnhandledReport(result.err, "EInOutError", "Invalid numeric input");
+        EXPECT_EQ(result.exitStatus, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ClosingWait,
+    ::testing::Combine(
+        ::testing::Values(Path::usage, Path::failure),
+        ::testing::Values(
+            WaitCase{"EndOfInput", "", true}, WaitCase{"Number", "5\n", true},
+            WaitCase{"NumberWithoutLineEnd", "5", true},
+            WaitCase{"EmptyLinesThenNumber", "\n\r\n\n  \t5\r\n", true},
+            WaitCase{"EmptyLinesThenEndOfInput", "\n\n\n", true},
+            WaitCase{"EmptyLinesThenWord", "\n\n\nabc\n", false},
+            WaitCase{"Negative", "-12\n", true}, WaitCase{"Plus", "+7\n", true},
+            WaitCase{"Largest", "2147483647\n", true}, WaitCase{"Smallest", "-2147483648\n", true},
+            WaitCase{"TooLarge", "2147483648\n", false}, WaitCase{"Dollar", "$1F\n", true},
+            WaitCase{"LowerX", "x1f\n", true}, WaitCase{"UpperX", "X1F\n", true},
+            WaitCase{"ZeroX", "0x7fffffff\n", true}, WaitCase{"HexTooLarge", "$100000000\n", false},
+            WaitCase{"OnlyDollar", "$\n", false}, WaitCase{"OnlySign", "-\n", false},
+            WaitCase{"Word", "abc\n", false}, WaitCase{"NumberThenLetters", "5x\n", false},
+            WaitCase{"Decimal", "1.5\n", false},
+            WaitCase{"OnlyTheFirstWordCounts", "5 abc\n", true},
+            WaitCase{"EndOfFileCharacter", "\x1A", true},
+            WaitCase{"EndOfFileCharacterAfterEmptyLines",
+                     "\n\n\x1A"
+                     "abc",
+                     true},
+            WaitCase{"EndOfFileCharacterEndsANumber",
+                     "12\x1A"
+                     "abc",
+                     true})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == Path::usage ? "Usage" : "Failure") +
+               std::get<1>(info.param).name;
+    });
+
+TEST_F(ConsoleDialogue, OutputThatCannotBeWrittenIsReportedWithStatusOne) {
+    const std::string mission = writeSampleMission();
+    RunOptions options;
+    options.standardOutput = RunOptions::Output::devFull;
+    const RunResult result = runWith({"hill.dat"}, options);
+    expectUnhandledReport(result.err, "EInOutError", shownSystemText(ENOSPC));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_SAME_BYTES(file("hill.dat"), mission);
+    EXPECT_TRUE(exists("hill.dat.bmp")) << "the work itself was done";
+}
+
+TEST_F(ConsoleDialogue, UsageThatCannotBeWrittenIsReportedWithStatusOne) {
+    RunOptions options;
+    options.standardOutput = RunOptions::Output::devFull;
+    const RunResult result = runWith({}, options);
+    expectUnhandledReport(result.err, "EInOutError", shownSystemText(ENOSPC));
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(ConsoleDialogue, ClosedOutputIsReportedAndNeverReachesAFile) {
+    // With standard output closed, a file opened by the program could get its number; the
+    // "OK!" line must fail instead of landing in the mission or its copies.
+    const MissionParts parts;
+    const std::string mission = writeSampleMission();
+    RunOptions options;
+    options.standardOutput = RunOptions::Output::closed;
+    const RunResult result = runWith({"hill.dat"}, options);
+    expectUnhandledReport(result.err, "EInOutError", shownSystemText(EBADF));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_SAME_BYTES(file("hill.dat"), mission);
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
+}
+
+TEST_F(ConsoleDialogue, ClosedOutputOnTheFailurePathIsReportedToo) {
+    RunOptions options;
+    options.standardOutput = RunOptions::Output::closed;
+    options.standardInput = "5\n";
+    const RunResult result = runWith({"missing.dat"}, options);
+    expectUnhandledReport(result.err, "EInOutError", shownSystemText(EBADF));
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+} // namespace

@@ -20,20 +20,38 @@ constexpr std::size_t kHeight = 696;
 
 // The 54 header bytes every land picture starts with, as a viewer reads them.
 const unsigned char kPictureHeader[54] = {
-    'B', 'M', 0x36, 0x68, 0x14, 0x00, // type, file size 1337398
-    0, 0, 0, 0,                       // reserved
-    0x36, 0x04, 0, 0,                 // pixels at 1078
-    40, 0, 0, 0,                      // information header size
-    0x80, 0x07, 0, 0,                 // width 1920
-    0xB8, 0x02, 0, 0,                 // height 696, bottom-up
-    1, 0, 8, 0,                       // planes, bits per pixel
-    0, 0, 0, 0,                       // no compression
-    0x00, 0x64, 0x14, 0x00,           // image size 1336320
-    0x12, 0x0B, 0, 0, 0x12, 0x0B, 0, 0, // 2834 pixels per metre both ways
-    0, 0, 0, 0, 0, 0, 0, 0,           // colours used, important colours
+    'B',  'M',  0x36, 0x68, 0x14, 0x00,       // type, file size 1337398
+    0,    0,    0,    0,                      // reserved
+    0x36, 0x04, 0,    0,                      // pixels at 1078
+    40,   0,    0,    0,                      // information header size
+    0x80, 0x07, 0,    0,                      // width 1920
+    0xB8, 0x02, 0,    0,                      // height 696, bottom-up
+    1,    0,    8,    0,                      // planes, bits per pixel
+    0,    0,    0,    0,                      // no compression
+    0x00, 0x64, 0x14, 0x00,                   // image size 1336320
+    0x12, 0x0B, 0,    0,    0x12, 0x0B, 0, 0, // 2834 pixels per metre both ways
+    0,    0,    0,    0,    0,    0,    0, 0, // colours used, important colours
 };
 
 } // namespace
+
+::testing::AssertionResult sameBytes(const char* actualExpr, const char* expectedExpr,
+                                     const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    const auto around = [at](const std::string& bytes) {
+        return ::testing::PrintToString(bytes.substr(at, 16));
+    };
+    return ::testing::AssertionFailure()
+           << actualExpr << " differs from " << expectedExpr << ": " << actual.size()
+           << " bytes against " << expected.size() << ", first difference at offset " << at << ": "
+           << around(actual) << " against " << around(expected);
+}
 
 std::string failureOutput(std::string_view message) {
     return "\r\nFAIL:" + std::string(message) + "\r\n\r\n\r\n(close this window)\r\n";
@@ -79,7 +97,13 @@ std::string shownPath(const TempDir& dir, std::string_view name) {
     return (dir / name).lexically_normal().string();
 }
 
-std::string shownSystemText(int errorCode) { return std::strerror(errorCode); }
+std::string programModuleName() {
+    return "missionfix";
+}
+
+std::string shownSystemText(int errorCode) {
+    return std::strerror(errorCode);
+}
 
 RunResult MissionRun::runOn(std::string_view name, const RunOptions& extra) {
     RunOptions options = extra;

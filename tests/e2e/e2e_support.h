@@ -2,6 +2,8 @@
 // from the program's own code: the console lines, the repaired copy and the land picture.
 #pragma once
 
+#include "gtest/gtest.h"
+
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_mission.h"
@@ -13,10 +15,11 @@
 namespace missionfix::testing {
 
 inline constexpr std::string_view kOkOutput = "OK!\r\n";
-inline constexpr std::string_view kUsageOutput = "Skirlwade mission editor FIX, Quillbarrow.\r\n"
-                                                 "Usage: drag-and-drop any mission to this program!\r\n"
-                                                 "\r\n"
-                                                 "(close this window)\r\n";
+inline constexpr std::string_view kUsageOutput =
+    "Skirlwade mission editor FIX, Quillbarrow.\r\n"
+    "Usage: drag-and-drop any mission to this program!\r\n"
+    "\r\n"
+    "(close this window)\r\n";
 
 std::string failureOutput(std::string_view message);
 
@@ -32,16 +35,28 @@ std::string expectedPicture(const samples::Land& land);
 // The full path the program shows in its messages for a file in the test's folder.
 std::string shownPath(const TempDir& dir, std::string_view name);
 
+// The program's file name, as the unhandled-error report names it.
+std::string programModuleName();
+
 // The system's text for an error code, as the program shows it.
 std::string shownSystemText(int errorCode);
+
+// Compares file contents; on a difference it reports the sizes and the first differing
+// offset instead of printing megabytes.
+::testing::AssertionResult sameBytes(const char* actualExpr, const char* expectedExpr,
+                                     const std::string& actual, const std::string& expected);
+#define EXPECT_SAME_BYTES(actual, expected)                                                        \
+    EXPECT_PRED_FORMAT2(::missionfix::testing::sameBytes, actual, expected)
 
 // A test folder holding one mission, and runs of the program on it with the folder as the
 // working directory and the mission given by its bare name.
 class MissionRun : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     RunResult runOn(std::string_view name, const RunOptions& extra = {});
-    void writeMission(std::string_view name, std::string_view bytes) { writeFile(dir / name, bytes); }
+    void writeMission(std::string_view name, std::string_view bytes) {
+        writeFile(dir / name, bytes);
+    }
     std::string file(std::string_view name) { return readFile(dir / name); }
     bool exists(std::string_view name) { return std::filesystem::exists(dir / name); }
 };

@@ -1,0 +1,355 @@
+// Runs that fail: the failure lines, what is left on disk, and that the mission itself never
+// changes.
+#include "gtest/gtest.h"
+
+#include "tests/e2e/e2e_support.h"
+
+#include <cerrno>
+#include <climits>
+
+using namespace missionfix::testing;
+using missionfix::samples::buildMission;
+using missionfix::samples::MissionForm;
+using missionfix::samples::MissionParts;
+
+namespace {
+
+constexpr std::string_view kRepairedText = "[rules]\nTurn=99 \nWind=3\n";
+constexpr std::size_t kPiece = 61440;
+
+// Where the chunks of a sample mission start, in the mission and in its repaired copy.
+struct Layout {
+    explicit Layout(const MissionParts& parts) {
+        const bool editor = parts.form == MissionForm::editor;
+        pass = editor ? 20 + 8 + parts.guidBody.size() : 2068;
+        text = pass + 8 + parts.passBody.size();
+        land = text + 8 + parts.textBody.size();
+        landBody = land + 8;
+        palette = landBody + (editor ? 12 : 0);
+        gap = palette + 192;
+        pixels = gap + (editor ? 4 : 0);
+        end = pixels + 1920 * 696;
+        repairedPass = 2068;
+        repairedText = repairedPass + 8 + parts.passBody.size();
+        repairedLand = repairedText + 8 + parts.textBody.size();
+        repairedLandBody = repairedLand + 8;
+    }
+    std::size_t pass, text, land, landBody, palette, gap, pixels, end;
+    std::size_t repairedPass, repairedText, repairedLand, repairedLandBody;
+};
+
+std::string withLength(std::string mission, std::size_t chunkAt, std::int32_t length) {
+    const auto value = static_cast<std::uint32_t>(length);
+    for (int i = 0; i < 4; ++i) {
+        mission[chunkAt + 4 + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    }
+    return mission;
+}
+
+// The first `length` bytes of the repaired copy, with the size field still as copied from
+// the mission: that is what a failed pass leaves behind.
+std::string partialCopy(const MissionParts& parts, const std::string& mission, std::size_t length,
+                        std::string_view repairedText = kRepairedText) {
+    std::string copy = expectedRepairedCopy(parts, "hill", repairedText).substr(0, length);
+    for (std::size_t i = 4; i < 8 && i < copy.size(); ++i) {
+        copy[i] = mission[i];
+    }
+    return copy;
+}
+
+class FailureRun : public MissionRun {
+  protected:
+    // Runs on hill.dat and checks the failure lines, the exit status and the untouched input.
+    void failsWith(const std::string& mission, const std::string& message,
+                   const RunOptions& options = {}) {
+        writeMission("hill.dat", mission);
+        const RunResult result = runOn("hill.dat", options);
+        EXPECT_EQ(result.out, failureOutput(message));
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_SAME_BYTES(file("hill.dat"), mission) << "the mission itself must never change";
+    }
+};
+
+TEST_F(FailureRun, MissingMissionNamesItsFullPathAndTouchesNothing) {
+    const RunResult result = runOn("missing.dat");
+    EXPECT_EQ(result.out, failureOutput("Cannot open file \"" + shownPath(dir, "missing.dat") +
+                                        "\". " + shownSystemText(ENOENT)));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no repaired copy may be left behind";
+}
+
+TEST_F(FailureRun, FolderGivenAsMissionCannotBeOpened) {
+    std::filesystem::create_directory(dir / "maps.dat");
+    const RunResult result = runOn("maps.dat");
+    EXPECT_EQ(result.out, failureOutput("Cannot open file \"" + shownPath(dir, "maps.dat") +
+                                        "\". " + shownSystemText(EISDIR)));
+    EXPECT_FALSE(exists("maps.dat._at"));
+}
+
+struct CutCase {
+    const char* name;
+    MissionForm form;
+    std::size_t (*cutAt)(const Layout&);      // length of the truncated mission
+    std::size_t (*leftBehind)(const Layout&); // length of the partial repaired copy
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TruncatedMission : public FailureRun, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(TruncatedMission, FailsWithReadErrorAndLeavesThePiecesWrittenSoFar) {
+    MissionParts parts;
+    parts.form = GetParam().form;
+    const Layout layout(parts);
+    const std::string mission = buildMission(parts).substr(0, GetParam().cutAt(layout));
+    failsWith(mission, "Stream read error");
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      partialCopy(parts, mission, GetParam().leftBehind(layout)));
+    EXPECT_FALSE(exists("hill.dat.bmp"));
+}
+
+constexpr auto E = MissionForm::editor;
+constexpr auto F = MissionForm::fixed;
+
+INSTANTIATE_TEST_SUITE_P(
+    EditorForm, TruncatedMission,
+    ::testing::Values(
+        CutCase{"Empty", E, [](const Layout&) -> std::size_t { return 0; },
+                [](const Layout&) -> std::size_t { return 0; }},
+        CutCase{"InFileHeader", E, [](const Layout&) -> std::size_t { return 19; },
+                [](const Layout&) -> std::size_t { return 0; }},
+        CutCase{"AfterFileHeader", E, [](const Layout&) -> std::size_t { return 20; },
+                [](const Layout&) -> std::size_t { return 20; }},
+        CutCase{"InGuidHeader", E, [](const Layout&) -> std::size_t { return 27; },
+                [](const Layout&) -> std::size_t { return 20; }},
+        CutCase{"AfterGuidHeader", E, [](const Layout&) -> std::size_t { return 28; },
+                [](const Layout&) -> std::size_t { return 2068; }},
+        CutCase{"InGuidBody", E, [](const Layout& l) { return l.pass - 1; },
+                [](const Layout&) -> std::size_t { return 2068; }},
+        CutCase{"AfterGuid", E, [](const Layout& l) { return l.pass; },
+                [](const Layout&) -> std::size_t { return 2068; }},
+        CutCase{"InPassHeader", E, [](const Layout& l) { return l.pass + 7; },
+                [](const Layout&) -> std::size_t { return 2068; }},
+        CutCase{"AfterPassHeader", E, [](const Layout& l) { return l.pass + 8; },
+                [](const Layout& l) { return l.repairedPass + 8; }},
+        CutCase{"InPassBody", E, [](const Layout& l) { return l.text - 1; },
+                [](const Layout& l) { return l.repairedPass + 8; }},
+        CutCase{"AfterPass", E, [](const Layout& l) { return l.text; },
+                [](const Layout& l) { return l.repairedText; }},
+        CutCase{"InTextHeader", E, [](const Layout& l) { return l.text + 4; },
+                [](const Layout& l) { return l.repairedText; }},
+        CutCase{"AfterTextHeader", E, [](const Layout& l) { return l.text + 8; },
+                [](const Layout& l) { return l.repairedText + 8; }},
+        CutCase{"InTextBody", E, [](const Layout& l) { return l.land - 1; },
+                [](const Layout& l) { return l.repairedText + 8; }},
+        CutCase{"AfterText", E, [](const Layout& l) { return l.land; },
+                [](const Layout& l) { return l.repairedLand; }},
+        CutCase{"InLandHeader", E, [](const Layout& l) { return l.land + 7; },
+                [](const Layout& l) { return l.repairedLand; }},
+        CutCase{"AfterLandHeader", E, [](const Layout& l) { return l.landBody; },
+                [](const Layout& l) { return l.repairedLandBody; }},
+        CutCase{"InLandLead", E, [](const Layout& l) { return l.landBody + 6; },
+                [](const Layout& l) { return l.repairedLandBody; }},
+        CutCase{"InPalette", E, [](const Layout& l) { return l.palette + 191; },
+                [](const Layout& l) { return l.repairedLandBody; }},
+        CutCase{"AfterPalette", E, [](const Layout& l) { return l.gap; },
+                [](const Layout& l) { return l.repairedLandBody + 192; }},
+        CutCase{"InPaletteGap", E, [](const Layout& l) { return l.gap + 3; },
+                [](const Layout& l) { return l.repairedLandBody + 192; }},
+        CutCase{"AfterPaletteGap", E, [](const Layout& l) { return l.pixels; },
+                [](const Layout& l) { return l.repairedLandBody + 192; }},
+        CutCase{"InFirstPixelPiece", E, [](const Layout& l) { return l.pixels + kPiece - 1; },
+                [](const Layout& l) { return l.repairedLandBody + 192; }},
+        CutCase{"AfterThreePixelPieces", E, [](const Layout& l) { return l.pixels + 3 * kPiece; },
+                [](const Layout& l) { return l.repairedLandBody + 192 + 3 * kPiece; }},
+        CutCase{"InFourthPixelPiece", E, [](const Layout& l) { return l.pixels + 3 * kPiece + 7; },
+                [](const Layout& l) { return l.repairedLandBody + 192 + 3 * kPiece; }},
+        CutCase{"LastPixelMissing", E, [](const Layout& l) { return l.end - 1; },
+                [](const Layout& l) { return l.repairedLandBody + 192 + 21 * kPiece; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    FixedForm, TruncatedMission,
+    ::testing::Values(CutCase{"InNameHeader", F, [](const Layout&) -> std::size_t { return 24; },
+                              [](const Layout&) -> std::size_t { return 20; }},
+                      CutCase{"InNameBody", F, [](const Layout&) -> std::size_t { return 40; },
+                              [](const Layout&) -> std::size_t { return 28; }},
+                      CutCase{"AfterName", F, [](const Layout&) -> std::size_t { return 60; },
+                              [](const Layout&) -> std::size_t { return 60; }},
+                      CutCase{"InAuthBody", F, [](const Layout&) -> std::size_t { return 2067; },
+                              [](const Layout&) -> std::size_t { return 68; }},
+                      CutCase{"AfterAuth", F, [](const Layout&) -> std::size_t { return 2068; },
+                              [](const Layout&) -> std::size_t { return 2068; }},
+                      CutCase{"InTextBody", F, [](const Layout& l) { return l.land - 2; },
+                              [](const Layout& l) { return l.repairedText + 8; }},
+                      CutCase{"AfterLandHeader", F, [](const Layout& l) { return l.landBody; },
+                              [](const Layout& l) { return l.repairedLandBody; }},
+                      CutCase{"InSecondLandPiece", F,
+                              [](const Layout& l) { return l.landBody + kPiece + 1; },
+                              [](const Layout& l) { return l.repairedLandBody + kPiece; }},
+                      CutCase{"LastPixelMissing", F, [](const Layout& l) { return l.end - 1; },
+                              [](const Layout& l) { return l.repairedLandBody + 21 * kPiece; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LengthCase {
+    const char* name;
+    MissionForm form;
+    std::size_t (*chunkAt)(const Layout&);
+    std::int32_t length;
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadChunkLength : public FailureRun, public ::testing::WithParamInterface<LengthCase> {};
+
+// Negative lengths are outside the layout; lengths past the end can never be read. Both are
+// read errors, and neither may move the input backwards or allocate what is not there.
+TEST_P(BadChunkLength, IsAReadErrorAndWritesNoPicture) {
+    MissionParts parts;
+    parts.form = GetParam().form;
+    const Layout layout(parts);
+    failsWith(withLength(buildMission(parts), GetParam().chunkAt(layout), GetParam().length),
+              "Stream read error");
+    EXPECT_FALSE(exists("hill.dat.bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadChunkLength,
+    ::testing::Values(
+        LengthCase{"NegativeGuid", E, [](const Layout&) -> std::size_t { return 20; }, -1},
+        LengthCase{"MostNegativeGuid", E, [](const Layout&) -> std::size_t { return 20; }, INT_MIN},
+        LengthCase{"GuidPastTheEnd", E, [](const Layout&) -> std::size_t { return 20; }, INT_MAX},
+        LengthCase{"NegativeName", F, [](const Layout&) -> std::size_t { return 20; }, -32},
+        LengthCase{"NegativePass", E, [](const Layout& l) { return l.pass; }, -8},
+        LengthCase{"PassPastTheEnd", E, [](const Layout& l) { return l.pass; }, INT_MAX},
+        LengthCase{"NegativeText", E, [](const Layout& l) { return l.text; }, -1},
+        LengthCase{"TextPastTheEnd", E, [](const Layout& l) { return l.text; }, INT_MAX},
+        LengthCase{"TextOneBytePastTheEnd", E, [](const Layout& l) { return l.text; },
+                   24 + 8 + 1336528 + 1},
+        LengthCase{"NegativeLand", E, [](const Layout& l) { return l.land; }, -1336528},
+        LengthCase{"NegativeFixedLand", F, [](const Layout& l) { return l.land; }, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FailureRun, TextChunkPastTheEndLeavesCopyUpToItsHeader) {
+    const MissionParts parts;
+    const Layout layout(parts);
+    const std::string mission = withLength(buildMission(parts), layout.text, INT_MAX);
+    failsWith(mission, "Stream read error");
+    std::string copy = partialCopy(parts, mission, layout.repairedText + 4);
+    copy += std::string("\xFF\xFF\xFF\x7F", 4);
+    EXPECT_SAME_BYTES(file("hill.dat._at"), copy);
+}
+
+TEST_F(FailureRun, TextChunkThatDoesNotFitInMemoryIsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+#endif
+    MissionParts parts;
+    parts.textBody = std::string(96u << 20, 't');
+    const Layout layout(parts);
+    RunOptions options;
+    options.addressSpaceLimit = 64ull << 20;
+    const std::string mission = buildMission(parts);
+    failsWith(mission, "Out of memory", options);
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      partialCopy(parts, mission, layout.repairedText + 8, parts.textBody));
+    EXPECT_FALSE(exists("hill.dat.bmp"));
+}
+
+TEST_F(FailureRun, FixedMissionWithTooLittleLandDataWritesNoPicture) {
+    // A picture read from before the start of the copy would be made of the wrong bytes.
+    MissionParts parts;
+    parts.form = MissionForm::fixed;
+    parts.land.pixels.resize(1000);
+    const std::string mission = buildMission(parts);
+    failsWith(mission, "Stream read error");
+    EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "", kRepairedText));
+    EXPECT_FALSE(exists("hill.dat.bmp"));
+}
+
+TEST_F(FailureRun, FixedMissionWithEmptyLandChunkWritesNoPicture) {
+    MissionParts parts;
+    parts.form = MissionForm::fixed;
+    parts.land = {};
+    const std::string mission = buildMission(parts);
+    failsWith(mission, "Stream read error");
+    EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "", kRepairedText));
+    EXPECT_FALSE(exists("hill.dat.bmp"));
+}
+
+// Outputs that already exist as something the program must not, or cannot, overwrite.
+struct BlockedOutputCase {
+    const char* name;
+    const char* blockedPath;
+    enum Kind { symlinkToMission, hardLinkToMission, symlinkToRepairedCopy, folder } kind;
+    bool repairedCopyComplete; // the failure comes at the picture, after the repair
+};
+
+void PrintTo(const BlockedOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BlockedOutput : public FailureRun, public ::testing::WithParamInterface<BlockedOutputCase> {};
+
+TEST_P(BlockedOutput, CannotBeCreatedAndTheMissionStaysIntact) {
+    const BlockedOutputCase& c = GetParam();
+    const MissionParts parts;
+    const std::string mission = buildMission(parts);
+    writeMission("hill.dat", mission);
+    switch (c.kind) {
+    case BlockedOutputCase::symlinkToMission:
+        std::filesystem::create_symlink("hill.dat", dir / c.blockedPath);
+        break;
+    case BlockedOutputCase::hardLinkToMission:
+        std::filesystem::create_hard_link(dir / "hill.dat", dir / c.blockedPath);
+        break;
+    case BlockedOutputCase::symlinkToRepairedCopy:
+        std::filesystem::create_symlink("hill.dat._at", dir / c.blockedPath);
+        break;
+    case BlockedOutputCase::folder:
+        std::filesystem::create_directory(dir / c.blockedPath);
+        break;
+    }
+    const int systemError = c.kind == BlockedOutputCase::folder ? EISDIR : EBUSY;
+    failsWith(mission, "Cannot create file \"" + shownPath(dir, c.blockedPath) + "\". " +
+                           shownSystemText(systemError));
+    if (c.repairedCopyComplete) {
+        EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", kRepairedText));
+    } else {
+        EXPECT_FALSE(exists("hill.dat.bmp"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlockedOutput,
+    ::testing::Values(
+        BlockedOutputCase{"RepairedCopyIsSymlinkToMission", "hill.dat._at",
+                          BlockedOutputCase::symlinkToMission, false},
+        BlockedOutputCase{"RepairedCopyIsHardLinkToMission", "hill.dat._at",
+                          BlockedOutputCase::hardLinkToMission, false},
+        BlockedOutputCase{"RepairedCopyIsFolder", "hill.dat._at", BlockedOutputCase::folder, false},
+        BlockedOutputCase{"PictureIsSymlinkToMission", "hill.dat.bmp",
+                          BlockedOutputCase::symlinkToMission, true},
+        BlockedOutputCase{"PictureIsHardLinkToMission", "hill.dat.bmp",
+                          BlockedOutputCase::hardLinkToMission, true},
+        BlockedOutputCase{"PictureIsSymlinkToRepairedCopy", "hill.dat.bmp",
+                          BlockedOutputCase::symlinkToRepairedCopy, true},
+        BlockedOutputCase{"PictureIsFolder", "hill.dat.bmp", BlockedOutputCase::folder, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FailureRun, DiskFullWhileWritingTheRepairedCopyIsAWriteError) {
+    const MissionParts parts;
+    const std::string mission = buildMission(parts);
+    RunOptions options;
+    options.fileSizeLimit = 1000; // inside the "AUTH" body
+    failsWith(mission, "Stream write error", options);
+    EXPECT_SAME_BYTES(file("hill.dat._at"), partialCopy(parts, mission, 1000));
+    EXPECT_FALSE(exists("hill.dat.bmp"));
+}
+
+} // namespace

@@ -3,7 +3,6 @@
 
 #include "tests/e2e/e2e_support.h"
 
-
 using namespace missionfix::testing;
 using namespace std::string_literals;
 using missionfix::samples::buildMission;
@@ -14,7 +13,7 @@ using missionfix::samples::MissionParts;
 namespace {
 
 class RepairRun : public MissionRun {
-protected:
+  protected:
     // Runs the program on a mission built from parts and checks the console and the input.
     void repairSucceeds(const MissionParts& parts, std::string_view name = "hill.dat") {
         const std::string mission = buildMission(parts);
@@ -23,7 +22,7 @@ protected:
         EXPECT_EQ(result.out, kOkOutput);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(file(name), mission) << "the mission itself must never change";
+        EXPECT_SAME_BYTES(file(name), mission) << "the mission itself must never change";
     }
 };
 
@@ -33,7 +32,7 @@ TEST_F(RepairRun, EditorMissionGetsRepairedCopyAndPicture) {
 
     const std::string repaired = file("hill.dat._at");
     EXPECT_EQ(repaired, expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
-    EXPECT_EQ(file("hill.dat.bmp"), expectedPicture(parts.land));
+    EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
 TEST_F(RepairRun, EditorMissionLayoutAtFixedOffsets) {
@@ -47,15 +46,16 @@ TEST_F(RepairRun, EditorMissionLayoutAtFixedOffsets) {
     EXPECT_EQ(repaired.size(), mission.size() - guidChunk + 2048 - 16);
     EXPECT_EQ(repaired.substr(0, 4), "SKMF");
     EXPECT_EQ(repaired.substr(8, 12), "MISSION v1.0");
-    EXPECT_EQ(repaired.substr(20, 8), chunk("NAME", "").substr(0, 4) + std::string("\x20\0\0\0", 4));
+    EXPECT_EQ(repaired.substr(20, 8),
+              chunk("NAME", "").substr(0, 4) + std::string("\x20\0\0\0", 4));
     EXPECT_EQ(repaired.substr(28, 32), std::string("hill") + std::string(28, '\0'));
     EXPECT_EQ(repaired.substr(60, 8), std::string("AUTH\xD0\x07\0\0", 8));
     EXPECT_EQ(repaired.substr(68, 2000), std::string(2000, '\0'));
     EXPECT_EQ(repaired.substr(2068, 4), "INFO");
-    const std::size_t sizeField = static_cast<unsigned char>(repaired[4]) |
-                                  static_cast<unsigned char>(repaired[5]) << 8 |
-                                  static_cast<unsigned char>(repaired[6]) << 16 |
-                                  static_cast<std::size_t>(static_cast<unsigned char>(repaired[7])) << 24;
+    const std::size_t sizeField =
+        static_cast<unsigned char>(repaired[4]) | static_cast<unsigned char>(repaired[5]) << 8 |
+        static_cast<unsigned char>(repaired[6]) << 16 |
+        static_cast<std::size_t>(static_cast<unsigned char>(repaired[7])) << 24;
     EXPECT_EQ(sizeField, repaired.size() - 8);
     // The land data sits at fixed distances from the end: palette, then the pixels.
     EXPECT_EQ(repaired.substr(repaired.size() - 1336512, 192), parts.land.palette);
@@ -88,8 +88,9 @@ TEST_F(RepairRun, FixedMissionComesOutEqualButForSizeFieldAndTurnLimits) {
     parts.trailing = "bytes past the land chunk";
     repairSucceeds(parts);
 
-    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "", "[rules]\nTurn=99 \nWind=3\n"));
-    EXPECT_EQ(file("hill.dat.bmp"), expectedPicture(parts.land));
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, "", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
 TEST_F(RepairRun, FirstChunkOtherThanGuidCountsAsFixedForm) {
@@ -110,7 +111,7 @@ TEST_F(RepairRun, FirstChunkOtherThanGuidCountsAsFixedForm) {
     for (int i = 0; i < 4; ++i) {
         expected[4 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
     }
-    EXPECT_EQ(file("odd.dat._at"), expected);
+    EXPECT_SAME_BYTES(file("odd.dat._at"), expected);
 }
 
 TEST_F(RepairRun, GuidFirstAndLandLastReplacesGuidAndKeepsLand) {
@@ -126,8 +127,9 @@ TEST_F(RepairRun, GuidFirstAndLandLastReplacesGuidAndKeepsLand) {
     writeMission("hill.dat", mission);
     const RunResult result = runOn("hill.dat");
     EXPECT_EQ(result.out, kOkOutput);
-    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
-    EXPECT_EQ(file("hill.dat.bmp"), expectedPicture(parts.land));
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
 struct TurnCase {
@@ -136,7 +138,9 @@ struct TurnCase {
     std::string repaired;
 };
 
-void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TurnCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TurnLimit : public RepairRun, public ::testing::WithParamInterface<TurnCase> {};
 
@@ -144,7 +148,8 @@ TEST_P(TurnLimit, TextChunkIsRepairedAsExpected) {
     MissionParts parts;
     parts.textBody = GetParam().text;
     repairSucceeds(parts);
-    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", GetParam().repaired));
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, "hill", GetParam().repaired));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TurnCase{"Single", "Turn=100", "Turn=99 "},
         TurnCase{"OnlyEightCharactersTouched", "Turn=1000", "Turn=99 0"},
-        TurnCase{"EveryOccurrence", "a Turn=100 b Turn=100\nTurn=100", "a Turn=99  b Turn=99 \nTurn=99 "},
+        TurnCase{"EveryOccurrence", "a Turn=100 b Turn=100\nTurn=100",
+                 "a Turn=99  b Turn=99 \nTurn=99 "},
         TurnCase{"BackToBack", "Turn=100Turn=100", "Turn=99 Turn=99 "},
         TurnCase{"InsideLongerWords", "MaxTurn=100500", "MaxTurn=99 500"},
         TurnCase{"ZeroByteHidesTheRest", "Turn=100\0Turn=100"s, "Turn=99 \0Turn=100"s},
@@ -160,8 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{"CaseSensitive", "turn=100 TURN=100", "turn=100 TURN=100"},
         TurnCase{"NearMisses", "Turn=10 Turn= 100 Turn=101", "Turn=10 Turn= 100 Turn=101"},
         TurnCase{"AtTheVeryEnd", "x Turn=100", "x Turn=99 "},
-        TurnCase{"CutAtBodyEnd", "Turn=10", "Turn=10"},
-        TurnCase{"EmptyText", "", ""}),
+        TurnCase{"CutAtBodyEnd", "Turn=10", "Turn=10"}, TurnCase{"EmptyText", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RepairRun, ZeroLengthChunksHaveHeadersAndNoBody) {
@@ -178,15 +183,17 @@ TEST_F(RepairRun, ZeroLengthGuidIsReplacedToo) {
     MissionParts parts;
     parts.guidBody.clear();
     repairSucceeds(parts);
-    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
 }
 
 TEST_F(RepairRun, BytesAfterTheLandChunkAreLeftOut) {
     MissionParts parts;
     parts.trailing = std::string(100000, 'z');
     repairSucceeds(parts);
-    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
-    EXPECT_EQ(file("hill.dat.bmp"), expectedPicture(parts.land));
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
 TEST_F(RepairRun, ExistingOutputsAreOverwritten) {
@@ -194,8 +201,9 @@ TEST_F(RepairRun, ExistingOutputsAreOverwritten) {
     writeMission("hill.dat._at", std::string(3000000, 'o'));
     writeMission("hill.dat.bmp", std::string(3000000, 'p'));
     repairSucceeds(parts);
-    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
-    EXPECT_EQ(file("hill.dat.bmp"), expectedPicture(parts.land));
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
 TEST_F(RepairRun, FullPathArgumentWritesBesideTheMission) {
@@ -205,20 +213,23 @@ TEST_F(RepairRun, FullPathArgumentWritesBesideTheMission) {
     const std::string full = (dir / "hill.dat").string();
     const RunResult result = runProgram({full});
     EXPECT_EQ(result.out, kOkOutput);
-    EXPECT_EQ(file("hill.dat._at"),
-              expectedRepairedCopy(parts, full.substr(0, full.size() - 4), "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, full.substr(0, full.size() - 4),
+                                           "[rules]\nTurn=99 \nWind=3\n"));
     EXPECT_TRUE(exists("hill.dat.bmp"));
 }
 
 struct NameCase {
     const char* name;
-    std::string folder;     // made inside the test folder first
-    std::string argument;   // the path given to the program
+    std::string folder;      // made inside the test folder first
+    std::string argument;    // the path given to the program
     std::string missionName; // what the "NAME" chunk holds (before cutting at 32)
     std::string repairedPath;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MissionName : public RepairRun, public ::testing::WithParamInterface<NameCase> {};
 
@@ -229,8 +240,8 @@ TEST_P(MissionName, NameChunkAndRepairedPathFollowTheInputPath) {
     }
     const MissionParts parts;
     repairSucceeds(parts, c.argument);
-    EXPECT_EQ(file(c.repairedPath),
-              expectedRepairedCopy(parts, c.missionName, "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(file(c.repairedPath),
+                      expectedRepairedCopy(parts, c.missionName, "[rules]\nTurn=99 \nWind=3\n"));
     EXPECT_TRUE(exists(c.argument + ".bmp"));
 }
 
@@ -247,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"BackslashIsASeparator", "", "a.b\\hill", "a.b\\hill", "a.b\\hill._ll"},
         NameCase{"ColonIsASeparator", "", "a.b:hill", "a.b:hill", "a.b:hill._ll"},
         NameCase{"CutAtThirtyTwo", "", "a_mission_name_longer_than_thirty_two.dat",
-                 "a_mission_name_longer_than_thirt", "a_mission_name_longer_than_thirty_two.dat._at"},
+                 "a_mission_name_longer_than_thirt",
+                 "a_mission_name_longer_than_thirty_two.dat._at"},
         NameCase{"ExactlyThirtyTwo", "", "abcdefghijklmnopqrstuvwxyz012345.m",
                  "abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwxyz012345.m._.m"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -256,7 +268,8 @@ TEST_F(RepairRun, WrongSizeFieldIsAcceptedAndRewritten) {
     MissionParts parts;
     parts.sizeField = 0xFFFFFFFF;
     repairSucceeds(parts);
-    EXPECT_EQ(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
 }
 
 } // namespace

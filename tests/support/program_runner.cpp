@@ -36,8 +36,8 @@ void makePipe(int fds[2]) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execChild(const std::vector<char*>& argv, const RunOptions& options,
-                            int inRead, int outWrite, int errWrite) {
+[[noreturn]] void execChild(const std::vector<char*>& argv, const RunOptions& options, int inRead,
+                            int outWrite, int errWrite) {
     dup2(inRead, 0);
     switch (options.standardOutput) {
     case RunOptions::Output::captured:
@@ -78,18 +78,24 @@ void pumpPipes(int inWrite, const std::string& input, int outRead, int errRead, 
     std::array<char, 65536> buffer{};
     while (inWrite >= 0 || outRead >= 0 || errRead >= 0) {
         std::vector<pollfd> fds;
-        if (inWrite >= 0) fds.push_back({inWrite, POLLOUT, 0});
-        if (outRead >= 0) fds.push_back({outRead, POLLIN, 0});
-        if (errRead >= 0) fds.push_back({errRead, POLLIN, 0});
+        if (inWrite >= 0)
+            fds.push_back({inWrite, POLLOUT, 0});
+        if (outRead >= 0)
+            fds.push_back({outRead, POLLIN, 0});
+        if (errRead >= 0)
+            fds.push_back({errRead, POLLIN, 0});
         if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw std::runtime_error("poll failed");
         }
         for (const pollfd& p : fds) {
-            if (p.revents == 0) continue;
+            if (p.revents == 0)
+                continue;
             if (p.fd == inWrite) {
                 const ssize_t n = write(inWrite, input.data() + sent, input.size() - sent);
-                if (n > 0) sent += static_cast<std::size_t>(n);
+                if (n > 0)
+                    sent += static_cast<std::size_t>(n);
                 if (n < 0 || sent == input.size()) {
                     close(inWrite);
                     inWrite = -1;
@@ -97,7 +103,8 @@ void pumpPipes(int inWrite, const std::string& input, int outRead, int errRead, 
             } else {
                 const ssize_t n = read(p.fd, buffer.data(), buffer.size());
                 if (n > 0) {
-                    (p.fd == outRead ? result.out : result.err).append(buffer.data(), static_cast<std::size_t>(n));
+                    (p.fd == outRead ? result.out : result.err)
+                        .append(buffer.data(), static_cast<std::size_t>(n));
                 } else {
                     close(p.fd);
                     (p.fd == outRead ? outRead : errRead) = -1;
@@ -118,7 +125,8 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
     std::vector<std::string> words = programCommand();
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
+    for (std::string& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
 
     int in[2], out[2], err[2];

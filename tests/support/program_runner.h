@@ -17,7 +17,7 @@ struct RunOptions {
     std::filesystem::path workingDirectory;
     std::string standardInput; // sent whole, then the input is closed
     enum class Output { captured, devFull, closed } standardOutput = Output::captured;
-    std::optional<unsigned long long> fileSizeLimit; // RLIMIT_FSIZE, SIGXFSZ ignored
+    std::optional<unsigned long long> fileSizeLimit;     // RLIMIT_FSIZE, SIGXFSZ ignored
     std::optional<unsigned long long> addressSpaceLimit; // RLIMIT_AS
 };
 

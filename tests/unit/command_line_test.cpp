@@ -14,7 +14,9 @@ struct SplitCase {
     Words arguments;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << "\"" << c.commandLine << "\""; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << "\"" << c.commandLine << "\"";
+}
 
 class CommandLine : public ::testing::TestWithParam<SplitCase> {};
 
@@ -24,19 +26,21 @@ TEST_P(CommandLine, SplitsIntoArguments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
-    ::testing::Values(
-        SplitCase{"", {}},
-        SplitCase{"missionfix.exe", {"missionfix.exe"}},
-        SplitCase{"fix.exe C:\\maps\\hill.dat", {"fix.exe", "C:\\maps\\hill.dat"}},
-        SplitCase{"\"C:\\Program Files\\fix.exe\" \"C:\\My Maps\\hill.dat\"",
-                  {"C:\\Program Files\\fix.exe", "C:\\My Maps\\hill.dat"}},
-        SplitCase{"fix.exe   a\tb\r\nc", {"fix.exe", "a", "b", "c"}},
-        SplitCase{"fix.exe \"\" a", {"fix.exe", "a"}},
-        SplitCase{"fix.exe a\"\"b", {"fix.exe", "ab"}},
-        SplitCase{"fix.exe C:\\My\" \"Maps\\hill.dat", {"fix.exe", "C:\\My Maps\\hill.dat"}},
-        SplitCase{"fix.exe \"unclosed quote", {"fix.exe", "unclosed quote"}},
-        SplitCase{"fix.exe \"\"\"\" \"\"", {"fix.exe"}},
-        SplitCase{"  fix.exe  a  ", {"fix.exe", "a"}},
-        SplitCase{"fix.exe \x01" "a\x1f" "b", {"fix.exe", "a", "b"}}));
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"missionfix.exe", {"missionfix.exe"}},
+                      SplitCase{"fix.exe C:\\maps\\hill.dat", {"fix.exe", "C:\\maps\\hill.dat"}},
+                      SplitCase{"\"C:\\Program Files\\fix.exe\" \"C:\\My Maps\\hill.dat\"",
+                                {"C:\\Program Files\\fix.exe", "C:\\My Maps\\hill.dat"}},
+                      SplitCase{"fix.exe   a\tb\r\nc", {"fix.exe", "a", "b", "c"}},
+                      SplitCase{"fix.exe \"\" a", {"fix.exe", "a"}},
+                      SplitCase{"fix.exe a\"\"b", {"fix.exe", "ab"}},
+                      SplitCase{"fix.exe C:\\My\" \"Maps\\hill.dat",
+                                {"fix.exe", "C:\\My Maps\\hill.dat"}},
+                      SplitCase{"fix.exe \"unclosed quote", {"fix.exe", "unclosed quote"}},
+                      SplitCase{"fix.exe \"\"\"\" \"\"", {"fix.exe"}},
+                      SplitCase{"  fix.exe  a  ", {"fix.exe", "a"}},
+                      SplitCase{"fix.exe \x01"
+                                "a\x1f"
+                                "b",
+                                {"fix.exe", "a", "b"}}));
 
 } // namespace

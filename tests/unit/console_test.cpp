@@ -13,7 +13,9 @@ struct IntegerCase {
     std::optional<std::int32_t> value;
 };
 
-void PrintTo(const IntegerCase& c, std::ostream* os) { *os << "\"" << c.word << "\""; }
+void PrintTo(const IntegerCase& c, std::ostream* os) {
+    *os << "\"" << c.word << "\"";
+}
 
 class ConsoleInteger : public ::testing::TestWithParam<IntegerCase> {};
 
@@ -25,21 +27,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ConsoleInteger,
     ::testing::Values(IntegerCase{"5", 5}, IntegerCase{"0", 0}, IntegerCase{"-12", -12},
                       IntegerCase{"+7", 7}, IntegerCase{"007", 7},
-                      IntegerCase{"2147483647", 2147483647},
-                      IntegerCase{"-2147483648", INT32_MIN},
+                      IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", INT32_MIN},
                       IntegerCase{"2147483648", std::nullopt},
                       IntegerCase{"-2147483649", std::nullopt},
-                      IntegerCase{"99999999999999999999", std::nullopt},
-                      IntegerCase{"$1F", 31}, IntegerCase{"$1f", 31}, IntegerCase{"x10", 16},
-                      IntegerCase{"X10", 16}, IntegerCase{"0x10", 16}, IntegerCase{"0X10", 16},
-                      IntegerCase{"-$10", -16}, IntegerCase{"$7FFFFFFF", 2147483647},
-                      IntegerCase{"$FFFFFFFF", -1}, IntegerCase{"$100000000", std::nullopt},
-                      IntegerCase{"", std::nullopt}, IntegerCase{"-", std::nullopt},
-                      IntegerCase{"+", std::nullopt}, IntegerCase{"$", std::nullopt},
-                      IntegerCase{"0x", std::nullopt}, IntegerCase{"abc", std::nullopt},
-                      IntegerCase{"5x", std::nullopt}, IntegerCase{"1.5", std::nullopt},
-                      IntegerCase{"$G", std::nullopt}, IntegerCase{"--5", std::nullopt},
-                      IntegerCase{"1e3", std::nullopt}));
+                      IntegerCase{"99999999999999999999", std::nullopt}, IntegerCase{"$1F", 31},
+                      IntegerCase{"$1f", 31}, IntegerCase{"x10", 16}, IntegerCase{"X10", 16},
+                      IntegerCase{"0x10", 16}, IntegerCase{"0X10", 16}, IntegerCase{"-$10", -16},
+                      IntegerCase{"$7FFFFFFF", 2147483647}, IntegerCase{"$FFFFFFFF", -1},
+                      IntegerCase{"$100000000", std::nullopt}, IntegerCase{"", std::nullopt},
+                      IntegerCase{"-", std::nullopt}, IntegerCase{"+", std::nullopt},
+                      IntegerCase{"$", std::nullopt}, IntegerCase{"0x", std::nullopt},
+                      IntegerCase{"abc", std::nullopt}, IntegerCase{"5x", std::nullopt},
+                      IntegerCase{"1.5", std::nullopt}, IntegerCase{"$G", std::nullopt},
+                      IntegerCase{"--5", std::nullopt}, IntegerCase{"1e3", std::nullopt}));
 
 TEST(UnhandledErrorReport, NamesKindModuleAddressAndEndsMessageWithFullStop) {
     EXPECT_EQ(missionfix::unhandledErrorReport("EInOutError", "missionfix.exe", 0x1A2B,

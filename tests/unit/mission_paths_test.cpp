@@ -14,7 +14,9 @@ struct PathCase {
     std::string input, missionName, repairedCopy;
 };
 
-void PrintTo(const PathCase& c, std::ostream* os) { *os << "\"" << c.input << "\""; }
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << "\"" << c.input << "\"";
+}
 
 class DerivedPaths : public ::testing::TestWithParam<PathCase> {};
 
@@ -28,15 +30,12 @@ TEST_P(DerivedPaths, FollowTheInputPath) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DerivedPaths,
     ::testing::Values(PathCase{"D:\\maps\\hill.dat", "D:\\maps\\hill", "D:\\maps\\hill.dat._at"},
-                      PathCase{"hill", "hill", "hill._ll"},
-                      PathCase{"x", "x", "x._x"},
+                      PathCase{"hill", "hill", "hill._ll"}, PathCase{"x", "x", "x._x"},
                       PathCase{".dat", "", ".dat._at"},
                       PathCase{"C:\\a.b\\hill", "C:\\a.b\\hill", "C:\\a.b\\hill._ll"},
                       PathCase{"/maps/a.b/hill", "/maps/a.b/hill", "/maps/a.b/hill._ll"},
                       PathCase{"C:hill.x", "C:hill", "C:hill.x._.x"},
-                      PathCase{"a.b:c", "a.b:c", "a.b:c._:c"},
-                      PathCase{"dir/", "dir/", "dir/._r/"},
-                      PathCase{"hill.", "hill", "hill.._l."},
-                      PathCase{"", "", "._"}));
+                      PathCase{"a.b:c", "a.b:c", "a.b:c._:c"}, PathCase{"dir/", "dir/", "dir/._r/"},
+                      PathCase{"hill.", "hill", "hill.._l."}, PathCase{"", "", "._"}));
 
 } // namespace

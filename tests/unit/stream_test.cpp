@@ -19,7 +19,7 @@ namespace {
 
 // A stream in memory that records every call and can be made to run dry.
 class RecordingStream : public TStream {
-public:
+  public:
     explicit RecordingStream(std::string bytes = {}, std::size_t writeCapacity = SIZE_MAX)
         : bytes_(std::move(bytes)), writeCapacity_(writeCapacity) {}
 
@@ -51,7 +51,7 @@ public:
     std::vector<std::size_t> reads, writes;
     std::string written;
 
-private:
+  private:
     std::string bytes_;
     std::size_t position_ = 0;
     std::size_t writeCapacity_;
@@ -97,7 +97,7 @@ TEST(Stream, CopyOfNothingTouchesNeitherStream) {
 }
 
 class FileStream : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::string path(std::string_view name) { return (dir / name).string(); }
 };
@@ -129,8 +129,8 @@ TEST_F(FileStream, OpenMissingFileNamesFullPathAndSystemText) {
         TFileStream in(path("sub/../missing.dat"), FileMode::openRead);
         FAIL() << "no error";
     } catch (const EFOpenError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path("missing.dat") +
-                                                 "\". " + std::strerror(ENOENT));
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open file \"" + path("missing.dat") + "\". " + std::strerror(ENOENT));
     }
 }
 
