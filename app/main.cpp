@@ -20,7 +20,7 @@ int reportUnhandled(const char* className, const void* address, const char* mess
 } // namespace
 
 int main(int argc, char** argv) {
-    os::reserveStandardHandles();
+    os::prepareStandardHandles();
     try {
         return runDialogue(os::programArguments(argc, argv));
     } catch (const Exception& error) {

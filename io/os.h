@@ -66,9 +66,10 @@ bool isLeadByte(unsigned char byte);
 // The command-line arguments, the program's own name not counted and empty ones dropped.
 std::vector<std::string> programArguments(int argc, char** argv);
 
-// Console. The standard handles are reserved at start-up so that a closed one is never
-// reused by a file the program opens; writes to it then fail as they should.
-void reserveStandardHandles();
+// Console. At start-up the standard handles are prepared: a closed one is reserved so that
+// no file the program opens can take its place, and a write to a closed pipe becomes a write
+// error instead of ending the program; writes to them then fail as they should.
+void prepareStandardHandles();
 bool standardOutputIsConsole();
 // Writes all bytes or throws EInOutError with the system's text.
 void writeStandardOutput(const char* data, std::size_t count);

@@ -4,6 +4,7 @@
 #include "io/errors.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -194,7 +195,8 @@ std::vector<std::string> programArguments(int argc, char** argv) {
     return arguments;
 }
 
-void reserveStandardHandles() {
+void prepareStandardHandles() {
+    signal(SIGPIPE, SIG_IGN);
     for (int fd = 0; fd < kStandardHandles; ++fd) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
             standardHandleClosed[fd] = true;

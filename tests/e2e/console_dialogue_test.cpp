@@ -154,24 +154,44 @@ INSTANTIATE_TEST_SUITE_P(
                std::get<1>(info.param).name;
     });
 
-TEST_F(ConsoleDialogue, OutputThatCannotBeWrittenIsReportedWithStatusOne) {
-    const std::string mission = writeSampleMission();
-    RunOptions options;
-    options.standardOutput = RunOptions::Output::devFull;
-    const RunResult result = runWith({"hill.dat"}, options);
-    expectUnhandledReport(result.err, "EInOutError", shownSystemText(ENOSPC));
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_SAME_BYTES(file("hill.dat"), mission);
-    EXPECT_TRUE(exists("hill.dat.bmp")) << "the work itself was done";
+struct WriteFailureCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    RunOptions::Output output;
+    int systemError;
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(ConsoleDialogue, UsageThatCannotBeWrittenIsReportedWithStatusOne) {
+class ConsoleWriteFailure : public ConsoleDialogue,
+                            public ::testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(ConsoleWriteFailure, IsReportedWithStatusOneAndLeavesTheMissionAlone) {
+    const std::string mission = writeSampleMission();
     RunOptions options;
-    options.standardOutput = RunOptions::Output::devFull;
-    const RunResult result = runWith({}, options);
-    expectUnhandledReport(result.err, "EInOutError", shownSystemText(ENOSPC));
+    options.standardOutput = GetParam().output;
+    options.standardInput = "5\n";
+    const RunResult result = runWith(GetParam().arguments, options);
+    expectUnhandledReport(result.err, "EInOutError", shownSystemText(GetParam().systemError));
     EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_SAME_BYTES(file("hill.dat"), mission);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConsoleWriteFailure,
+    ::testing::Values(
+        WriteFailureCase{
+            "FullDeviceAfterSuccess", {"hill.dat"}, RunOptions::Output::devFull, ENOSPC},
+        WriteFailureCase{"FullDeviceOnUsage", {}, RunOptions::Output::devFull, ENOSPC},
+        WriteFailureCase{
+            "FullDeviceOnFailure", {"missing.dat"}, RunOptions::Output::devFull, ENOSPC},
+        WriteFailureCase{
+            "BrokenPipeAfterSuccess", {"hill.dat"}, RunOptions::Output::brokenPipe, EPIPE},
+        WriteFailureCase{"ClosedOnUsage", {}, RunOptions::Output::closed, EBADF},
+        WriteFailureCase{"ClosedOnFailure", {"missing.dat"}, RunOptions::Output::closed, EBADF}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleDialogue, ClosedOutputIsReportedAndNeverReachesAFile) {
     // With standard output closed, a file opened by the program could get its number; the
@@ -185,17 +205,8 @@ TEST_F(ConsoleDialogue, ClosedOutputIsReportedAndNeverReachesAFile) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_SAME_BYTES(file("hill.dat"), mission);
     EXPECT_SAME_BYTES(file("hill.dat._at"),
-                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+                      expectedRepairedCopy(parts, "hill", kSampleRepairedText));
     EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
-}
-
-TEST_F(ConsoleDialogue, ClosedOutputOnTheFailurePathIsReportedToo) {
-    RunOptions options;
-    options.standardOutput = RunOptions::Output::closed;
-    options.standardInput = "5\n";
-    const RunResult result = runWith({"missing.dat"}, options);
-    expectUnhandledReport(result.err, "EInOutError", shownSystemText(EBADF));
-    EXPECT_EQ(result.exitStatus, 1);
 }
 
 } // namespace

@@ -23,6 +23,9 @@ inline constexpr std::string_view kUsageOutput =
 
 std::string failureOutput(std::string_view message);
 
+// The sample mission's text chunk after the repair.
+inline constexpr std::string_view kSampleRepairedText = "[rules]\nTurn=99 \nWind=3\n";
+
 // The repaired copy of a mission built from `parts`, given the mission name the program
 // derives and the text body after the "Turn=100" replacement.
 std::string expectedRepairedCopy(samples::MissionParts parts, std::string_view missionName,

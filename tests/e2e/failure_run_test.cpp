@@ -14,7 +14,6 @@ using missionfix::samples::MissionParts;
 
 namespace {
 
-constexpr std::string_view kRepairedText = "[rules]\nTurn=99 \nWind=3\n";
 constexpr std::size_t kPiece = 61440;
 
 // Where the chunks of a sample mission start, in the mission and in its repaired copy.
@@ -49,7 +48,7 @@ std::string withLength(std::string mission, std::size_t chunkAt, std::int32_t le
 // The first `length` bytes of the repaired copy, with the size field still as copied from
 // the mission: that is what a failed pass leaves behind.
 std::string partialCopy(const MissionParts& parts, const std::string& mission, std::size_t length,
-                        std::string_view repairedText = kRepairedText) {
+                        std::string_view repairedText = kSampleRepairedText) {
     std::string copy = expectedRepairedCopy(parts, "hill", repairedText).substr(0, length);
     for (std::size_t i = 4; i < 8 && i < copy.size(); ++i) {
         copy[i] = mission[i];
@@ -268,7 +267,7 @@ TEST_F(FailureRun, FixedMissionWithTooLittleLandDataWritesNoPicture) {
     parts.land.pixels.resize(1000);
     const std::string mission = buildMission(parts);
     failsWith(mission, "Stream read error");
-    EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "", kRepairedText));
+    EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "", kSampleRepairedText));
     EXPECT_FALSE(exists("hill.dat.bmp"));
 }
 
@@ -278,7 +277,7 @@ TEST_F(FailureRun, FixedMissionWithEmptyLandChunkWritesNoPicture) {
     parts.land = {};
     const std::string mission = buildMission(parts);
     failsWith(mission, "Stream read error");
-    EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "", kRepairedText));
+    EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "", kSampleRepairedText));
     EXPECT_FALSE(exists("hill.dat.bmp"));
 }
 
@@ -319,7 +318,8 @@ TEST_P(BlockedOutput, CannotBeCreatedAndTheMissionStaysIntact) {
     failsWith(mission, "Cannot create file \"" + shownPath(dir, c.blockedPath) + "\". " +
                            shownSystemText(systemError));
     if (c.repairedCopyComplete) {
-        EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", kRepairedText));
+        EXPECT_SAME_BYTES(file("hill.dat._at"),
+                          expectedRepairedCopy(parts, "hill", kSampleRepairedText));
     } else {
         EXPECT_FALSE(exists("hill.dat.bmp"));
     }

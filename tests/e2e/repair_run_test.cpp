@@ -31,7 +31,7 @@ TEST_F(RepairRun, EditorMissionGetsRepairedCopyAndPicture) {
     repairSucceeds(parts);
 
     const std::string repaired = file("hill.dat._at");
-    EXPECT_EQ(repaired, expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_EQ(repaired, expectedRepairedCopy(parts, "hill", kSampleRepairedText));
     EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
@@ -88,8 +88,7 @@ TEST_F(RepairRun, FixedMissionComesOutEqualButForSizeFieldAndTurnLimits) {
     parts.trailing = "bytes past the land chunk";
     repairSucceeds(parts);
 
-    EXPECT_SAME_BYTES(file("hill.dat._at"),
-                      expectedRepairedCopy(parts, "", "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "", kSampleRepairedText));
     EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
@@ -128,7 +127,7 @@ TEST_F(RepairRun, GuidFirstAndLandLastReplacesGuidAndKeepsLand) {
     const RunResult result = runOn("hill.dat");
     EXPECT_EQ(result.out, kOkOutput);
     EXPECT_SAME_BYTES(file("hill.dat._at"),
-                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+                      expectedRepairedCopy(parts, "hill", kSampleRepairedText));
     EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
@@ -184,7 +183,7 @@ TEST_F(RepairRun, ZeroLengthGuidIsReplacedToo) {
     parts.guidBody.clear();
     repairSucceeds(parts);
     EXPECT_SAME_BYTES(file("hill.dat._at"),
-                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+                      expectedRepairedCopy(parts, "hill", kSampleRepairedText));
 }
 
 TEST_F(RepairRun, BytesAfterTheLandChunkAreLeftOut) {
@@ -192,7 +191,7 @@ TEST_F(RepairRun, BytesAfterTheLandChunkAreLeftOut) {
     parts.trailing = std::string(100000, 'z');
     repairSucceeds(parts);
     EXPECT_SAME_BYTES(file("hill.dat._at"),
-                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+                      expectedRepairedCopy(parts, "hill", kSampleRepairedText));
     EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
@@ -202,7 +201,7 @@ TEST_F(RepairRun, ExistingOutputsAreOverwritten) {
     writeMission("hill.dat.bmp", std::string(3000000, 'p'));
     repairSucceeds(parts);
     EXPECT_SAME_BYTES(file("hill.dat._at"),
-                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+                      expectedRepairedCopy(parts, "hill", kSampleRepairedText));
     EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
@@ -213,9 +212,9 @@ TEST_F(RepairRun, FullPathArgumentWritesBesideTheMission) {
     const std::string full = (dir / "hill.dat").string();
     const RunResult result = runProgram({full});
     EXPECT_EQ(result.out, kOkOutput);
-    EXPECT_SAME_BYTES(file("hill.dat._at"),
-                      expectedRepairedCopy(parts, full.substr(0, full.size() - 4),
-                                           "[rules]\nTurn=99 \nWind=3\n"));
+    EXPECT_SAME_BYTES(
+        file("hill.dat._at"),
+        expectedRepairedCopy(parts, full.substr(0, full.size() - 4), kSampleRepairedText));
     EXPECT_TRUE(exists("hill.dat.bmp"));
 }
 
@@ -241,7 +240,7 @@ TEST_P(MissionName, NameChunkAndRepairedPathFollowTheInputPath) {
     const MissionParts parts;
     repairSucceeds(parts, c.argument);
     EXPECT_SAME_BYTES(file(c.repairedPath),
-                      expectedRepairedCopy(parts, c.missionName, "[rules]\nTurn=99 \nWind=3\n"));
+                      expectedRepairedCopy(parts, c.missionName, kSampleRepairedText));
     EXPECT_TRUE(exists(c.argument + ".bmp"));
 }
 
@@ -269,7 +268,7 @@ TEST_F(RepairRun, WrongSizeFieldIsAcceptedAndRewritten) {
     parts.sizeField = 0xFFFFFFFF;
     repairSucceeds(parts);
     EXPECT_SAME_BYTES(file("hill.dat._at"),
-                      expectedRepairedCopy(parts, "hill", "[rules]\nTurn=99 \nWind=3\n"));
+                      expectedRepairedCopy(parts, "hill", kSampleRepairedText));
 }
 
 } // namespace

@@ -38,6 +38,8 @@ void makePipe(int fds[2]) {
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execChild(const std::vector<char*>& argv, const RunOptions& options, int inRead,
                             int outWrite, int errWrite) {
+    // The test ignores SIGPIPE for itself; the program starts as a shell would start it.
+    signal(SIGPIPE, SIG_DFL);
     dup2(inRead, 0);
     switch (options.standardOutput) {
     case RunOptions::Output::captured:
@@ -51,6 +53,14 @@ void makePipe(int fds[2]) {
     case RunOptions::Output::closed:
         close(1);
         break;
+    case RunOptions::Output::brokenPipe: {
+        int ends[2];
+        if (pipe(ends) == 0) {
+            close(ends[0]);
+            dup2(ends[1], 1);
+        }
+        break;
+    }
     }
     dup2(errWrite, 2);
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {

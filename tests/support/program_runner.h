@@ -16,7 +16,7 @@ namespace missionfix::testing {
 struct RunOptions {
     std::filesystem::path workingDirectory;
     std::string standardInput; // sent whole, then the input is closed
-    enum class Output { captured, devFull, closed } standardOutput = Output::captured;
+    enum class Output { captured, devFull, closed, brokenPipe } standardOutput = Output::captured;
     std::optional<unsigned long long> fileSizeLimit;     // RLIMIT_FSIZE, SIGXFSZ ignored
     std::optional<unsigned long long> addressSpaceLimit; // RLIMIT_AS
 };
