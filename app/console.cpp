@@ -77,17 +77,6 @@ std::optional<std::int32_t> parseConsoleInteger(std::string_view word) {
 
 Console::Console() : flushEachLine_(os::standardOutputIsConsole()) {}
 
-Console::~Console() {
-    // Output left by a path that ended in an error goes out as the program ends; a failure
-    // here has nobody left to tell.
-    if (!pending_.empty()) {
-        try {
-            flush();
-        } catch (const Exception&) {
-        }
-    }
-}
-
 void Console::writeLine(std::string_view text) {
     pending_.append(text);
     pending_.append(kLineEnd);

@@ -15,7 +15,6 @@ namespace missionfix {
 class Console {
   public:
     Console();
-    ~Console();
 
     void writeLine(std::string_view text);
     void flush();
