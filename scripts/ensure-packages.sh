@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages named on the command line that are not installed yet.
+# Installs the Debian packages named on the command line that are not installed yet. A name
+# may carry an architecture (wine32:i386); one that dpkg does not know yet is added first.
 # Idempotent: with everything present it only checks and returns.
 set -euo pipefail
 
@@ -15,6 +16,18 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "missing packages: ${missing[*]} (run this as root, or install them)" >&2
     exit 1
 fi
+for package in "${missing[@]}"; do
+    case "$package" in
+    *:*)
+        architecture=${package##*:}
+        if [ "$architecture" != "$(dpkg --print-architecture)" ] &&
+            ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+            echo "adding the package architecture $architecture"
+            dpkg --add-architecture "$architecture"
+        fi
+        ;;
+    esac
+done
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq

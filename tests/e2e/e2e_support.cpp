@@ -2,6 +2,8 @@
 
 #include "tests/e2e/e2e_support.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -93,16 +95,51 @@ std::string expectedPicture(const samples::Land& land) {
     return picture;
 }
 
+std::filesystem::path hostPath(const TempDir& dir, std::string_view name) {
+    std::string onHost(name);
+    if (testingWindowsProgram()) {
+        std::replace(onHost.begin(), onHost.end(), '\\', '/');
+    }
+    return dir / onHost;
+}
+
 std::string shownPath(const TempDir& dir, std::string_view name) {
-    return (dir / name).lexically_normal().string();
+    std::string shown = hostPath(dir, name).lexically_normal().string();
+    if (testingWindowsProgram()) {
+        // Wine shows the root of this machine as drive Z:.
+        std::replace(shown.begin(), shown.end(), '/', '\\');
+        shown.insert(0, "Z:");
+    }
+    return shown;
 }
 
 std::string programModuleName() {
-    return "missionfix";
+    return testingWindowsProgram() ? "missionfix.exe" : "missionfix";
 }
 
 std::string shownSystemText(int errorCode) {
-    return std::strerror(errorCode);
+    if (!testingWindowsProgram()) {
+        return std::strerror(errorCode);
+    }
+    // The Windows error met in the situation that the POSIX error names, with its text as
+    // wine gives it (wine's English texts are shorter than those of Windows itself).
+    switch (errorCode) {
+    case ENOENT:
+        return "File not found"; // ERROR_FILE_NOT_FOUND
+    case EISDIR:
+        return "Access denied"; // ERROR_ACCESS_DENIED: a folder opened or created as a file
+    case EBUSY:
+        return "Sharing violation"; // ERROR_SHARING_VIOLATION
+    case ENOSPC:
+        return "Disk full"; // ERROR_DISK_FULL
+    case EPIPE:
+        return "Pipe not connected"; // ERROR_PIPE_NOT_CONNECTED
+    case EBADF:
+        return "Invalid handle"; // ERROR_INVALID_HANDLE
+    default:
+        ADD_FAILURE() << "no Windows text is known for error " << errorCode;
+        return std::strerror(errorCode);
+    }
 }
 
 RunResult MissionRun::runOn(std::string_view name, const RunOptions& extra) {

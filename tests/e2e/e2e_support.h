@@ -35,6 +35,11 @@ std::string expectedRepairedCopy(const samples::MissionParts& parts, std::string
 // The land picture of a land: header, palette as blue-green-red-zero, rows bottom-up.
 std::string expectedPicture(const samples::Land& land);
 
+// Where a file that the program is given as `name`, in the test's folder, lies on this
+// machine: the Windows program takes a backslash for a folder separator, the program built
+// for this machine takes it for part of a name.
+std::filesystem::path hostPath(const TempDir& dir, std::string_view name);
+
 // The full path the program shows in its messages for a file in the test's folder.
 std::string shownPath(const TempDir& dir, std::string_view name);
 
@@ -58,10 +63,10 @@ class MissionRun : public ::testing::Test {
     TempDir dir;
     RunResult runOn(std::string_view name, const RunOptions& extra = {});
     void writeMission(std::string_view name, std::string_view bytes) {
-        writeFile(dir / name, bytes);
+        writeFile(hostPath(dir, name), bytes);
     }
-    std::string file(std::string_view name) { return readFile(dir / name); }
-    bool exists(std::string_view name) { return std::filesystem::exists(dir / name); }
+    std::string file(std::string_view name) { return readFile(hostPath(dir, name)); }
+    bool exists(std::string_view name) { return std::filesystem::exists(hostPath(dir, name)); }
 };
 
 } // namespace missionfix::testing

@@ -248,6 +248,9 @@ TEST_F(FailureRun, TextChunkThatDoesNotFitInMemoryIsOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
 #endif
+    if (!testingNativeProgram()) {
+        GTEST_SKIP() << "an emulator such as wine does not start within the address-space limit";
+    }
     MissionParts parts;
     parts.textBody = std::string(96u << 20, 't');
     const Layout layout(parts);
@@ -341,6 +344,71 @@ INSTANTIATE_TEST_SUITE_P(
                           BlockedOutputCase::symlinkToRepairedCopy, true},
         BlockedOutputCase{"PictureIsFolder", "hill.dat.bmp", BlockedOutputCase::folder, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another program holds a file open, the way the program opens its mission. Windows lets
+// nobody else open a file held without sharing, so the run fails at that file and leaves it
+// as it was; POSIX has no such holds, and the run succeeds.
+struct HeldFileCase {
+    const char* name;
+    enum Held { mission, repairedCopy, picture } held;
+    const char* heldPath;
+    const char* failure; // the start of the message on Windows
+};
+
+void PrintTo(const HeldFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeldFile : public FailureRun, public ::testing::WithParamInterface<HeldFileCase> {};
+
+TEST_P(HeldFile, StopsTheRunOnWindowsOnly) {
+    const HeldFileCase& c = GetParam();
+    const MissionParts parts;
+    const std::string mission = buildMission(parts);
+    writeMission("hill.dat", mission);
+    const std::string before = "written before the run";
+    if (c.held != HeldFileCase::mission) {
+        writeMission(c.heldPath, before);
+    }
+    RunningTool holder("hold-file", {c.heldPath}, dir.path());
+    ASSERT_EQ(holder.readLine(), "held");
+
+    const RunResult result = runOn("hill.dat");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_SAME_BYTES(file("hill.dat"), mission);
+    if (!testingWindowsProgram()) {
+        EXPECT_EQ(result.out, kOkOutput);
+        EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
+        return;
+    }
+    EXPECT_EQ(result.out,
+              failureOutput(std::string(c.failure) + " \"" + shownPath(dir, c.heldPath) + "\". " +
+                            shownSystemText(EBUSY)));
+    switch (c.held) {
+    case HeldFileCase::mission:
+        EXPECT_FALSE(exists("hill.dat._at")) << "nothing may be written";
+        EXPECT_FALSE(exists("hill.dat.bmp"));
+        break;
+    case HeldFileCase::repairedCopy:
+        EXPECT_EQ(file("hill.dat._at"), before);
+        EXPECT_FALSE(exists("hill.dat.bmp"));
+        break;
+    case HeldFileCase::picture:
+        EXPECT_SAME_BYTES(file("hill.dat._at"),
+                          expectedRepairedCopy(parts, "hill", kSampleRepairedText));
+        EXPECT_EQ(file("hill.dat.bmp"), before);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeldFile,
+                         ::testing::Values(HeldFileCase{"Mission", HeldFileCase::mission,
+                                                        "hill.dat", "Cannot open file"},
+                                           HeldFileCase{"RepairedCopy", HeldFileCase::repairedCopy,
+                                                        "hill.dat._at", "Cannot create file"},
+                                           HeldFileCase{"Picture", HeldFileCase::picture,
+                                                        "hill.dat.bmp", "Cannot create file"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FailureRun, DiskFullWhileWritingTheRepairedCopyIsAWriteError) {
     const MissionParts parts;

@@ -209,7 +209,8 @@ TEST_F(RepairRun, FullPathArgumentWritesBesideTheMission) {
     const MissionParts parts;
     const std::string mission = buildMission(parts);
     writeMission("hill.dat", mission);
-    const std::string full = (dir / "hill.dat").string();
+    // As a desktop hands it over: the full path in the program's own form.
+    const std::string full = shownPath(dir, "hill.dat");
     const RunResult result = runProgram({full});
     EXPECT_EQ(result.out, kOkOutput);
     EXPECT_SAME_BYTES(
@@ -218,9 +219,26 @@ TEST_F(RepairRun, FullPathArgumentWritesBesideTheMission) {
     EXPECT_TRUE(exists("hill.dat.bmp"));
 }
 
+TEST_F(RepairRun, WritesTheSameBytesAsTheProgramBuiltForThisMachine) {
+    // Each program in a folder of its own, on the same mission given by the same name; this
+    // tells most when the program under test is another build, the Windows one under wine.
+    MissionParts parts;
+    parts.textBody = missionfix::samples::turnText(5000);
+    parts.trailing = "left out";
+    repairSucceeds(parts);
+
+    TempDir nativeDir;
+    writeFile(nativeDir / "hill.dat", buildMission(parts));
+    RunOptions native;
+    native.program = RunOptions::Program::native;
+    native.workingDirectory = nativeDir.path();
+    ASSERT_EQ(runProgram({"hill.dat"}, native).out, kOkOutput);
+    EXPECT_SAME_BYTES(file("hill.dat._at"), readFile(nativeDir / "hill.dat._at"));
+    EXPECT_SAME_BYTES(file("hill.dat.bmp"), readFile(nativeDir / "hill.dat.bmp"));
+}
+
 struct NameCase {
     const char* name;
-    std::string folder;      // made inside the test folder first
     std::string argument;    // the path given to the program
     std::string missionName; // what the "NAME" chunk holds (before cutting at 32)
     std::string repairedPath;
@@ -234,9 +252,7 @@ class MissionName : public RepairRun, public ::testing::WithParamInterface<NameC
 
 TEST_P(MissionName, NameChunkAndRepairedPathFollowTheInputPath) {
     const NameCase& c = GetParam();
-    if (!c.folder.empty()) {
-        std::filesystem::create_directories(dir / c.folder);
-    }
+    std::filesystem::create_directories(hostPath(dir, c.argument).parent_path());
     const MissionParts parts;
     repairSucceeds(parts, c.argument);
     EXPECT_SAME_BYTES(file(c.repairedPath),
@@ -247,19 +263,20 @@ TEST_P(MissionName, NameChunkAndRepairedPathFollowTheInputPath) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MissionName,
     ::testing::Values(
-        NameCase{"Extension", "", "hill.dat", "hill", "hill.dat._at"},
-        NameCase{"NoExtension", "", "hill", "hill", "hill._ll"},
-        NameCase{"OnlyTheLastExtension", "", "hill.v2.map", "hill.v2", "hill.v2.map._ap"},
-        NameCase{"OnlyAnExtension", "", ".dat", "", ".dat._at"},
-        NameCase{"OneCharacter", "", "x", "x", "x._x"},
-        NameCase{"FolderStays", "maps", "maps/hill.dat", "maps/hill", "maps/hill.dat._at"},
-        NameCase{"FullStopInFolderOnly", "a.b", "a.b/hill", "a.b/hill", "a.b/hill._ll"},
-        NameCase{"BackslashIsASeparator", "", "a.b\\hill", "a.b\\hill", "a.b\\hill._ll"},
-        NameCase{"ColonIsASeparator", "", "a.b:hill", "a.b:hill", "a.b:hill._ll"},
-        NameCase{"CutAtThirtyTwo", "", "a_mission_name_longer_than_thirty_two.dat",
+        NameCase{"Extension", "hill.dat", "hill", "hill.dat._at"},
+        NameCase{"NoExtension", "hill", "hill", "hill._ll"},
+        NameCase{"OnlyTheLastExtension", "hill.v2.map", "hill.v2", "hill.v2.map._ap"},
+        NameCase{"OnlyAnExtension", ".dat", "", ".dat._at"},
+        NameCase{"OneCharacter", "x", "x", "x._x"},
+        NameCase{"FolderStays", "maps/hill.dat", "maps/hill", "maps/hill.dat._at"},
+        NameCase{"FullStopInFolderOnly", "a.b/hill", "a.b/hill", "a.b/hill._ll"},
+        NameCase{"BlanksInFolder", "my maps/hill.dat", "my maps/hill", "my maps/hill.dat._at"},
+        NameCase{"BackslashIsASeparator", "a.b\\hill", "a.b\\hill", "a.b\\hill._ll"},
+        NameCase{"ColonIsASeparator", "a.b:hill", "a.b:hill", "a.b:hill._ll"},
+        NameCase{"CutAtThirtyTwo", "a_mission_name_longer_than_thirty_two.dat",
                  "a_mission_name_longer_than_thirt",
                  "a_mission_name_longer_than_thirty_two.dat._at"},
-        NameCase{"ExactlyThirtyTwo", "", "abcdefghijklmnopqrstuvwxyz012345.m",
+        NameCase{"ExactlyThirtyTwo", "abcdefghijklmnopqrstuvwxyz012345.m",
                  "abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwxyz012345.m._.m"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,8 @@
 #include "tests/support/program_runner.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,17 +18,42 @@ namespace missionfix::testing {
 
 namespace {
 
-std::vector<std::string> programCommand() {
+using Program = RunOptions::Program;
+
+std::vector<std::string> programCommand(Program program = Program::underTest) {
     std::vector<std::string> words;
-    if (const char* program = std::getenv("MISSIONFIX_PROGRAM"); program && *program) {
-        std::istringstream split(program);
+    if (const char* command = std::getenv("MISSIONFIX_PROGRAM");
+        command != nullptr && program == Program::underTest) {
+        std::istringstream split(command);
         for (std::string word; split >> word;) {
             words.push_back(word);
         }
-    } else {
+    }
+    if (words.empty()) {
         words.emplace_back(MISSIONFIX_EXE);
     }
     return words;
+}
+
+// The command of a tool of the same build: tools/NAME beside the program.
+std::vector<std::string> toolCommand(std::string_view name) {
+    std::vector<std::string> words = programCommand();
+    std::filesystem::path tool = std::filesystem::path(words.back()).parent_path() / "tools" / name;
+    if (testingWindowsProgram()) {
+        tool += ".exe";
+    }
+    words.back() = tool.string();
+    return words;
+}
+
+// execvp's view of the words, which must outlive it.
+std::vector<char*> argumentPointers(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
 }
 
 void makePipe(int fds[2]) {
@@ -127,17 +154,20 @@ void pumpPipes(int inWrite, const std::string& input, int outRead, int errRead, 
 } // namespace
 
 bool testingNativeProgram() {
-    const char* program = std::getenv("MISSIONFIX_PROGRAM");
-    return program == nullptr || *program == '\0';
+    return programCommand() == programCommand(Program::native);
+}
+
+bool testingWindowsProgram() {
+    std::string program = programCommand().back();
+    std::transform(program.begin(), program.end(), program.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return program.ends_with(".exe");
 }
 
 RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
-    std::vector<std::string> words = programCommand();
+    std::vector<std::string> words = programCommand(options.program);
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argumentPointers(words);
 
     int in[2], out[2], err[2];
     makePipe(in);
@@ -168,6 +198,58 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+RunningTool::RunningTool(std::string_view name, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDirectory) {
+    std::vector<std::string> words = toolCommand(name);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const std::vector<char*> argv = argumentPointers(words);
+    RunOptions options;
+    options.workingDirectory = workingDirectory;
+
+    int in[2], out[2];
+    makePipe(in);
+    makePipe(out);
+    signal(SIGPIPE, SIG_IGN);
+    pid_ = fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid_ == 0) {
+        execChild(argv, options, in[0], out[1], STDERR_FILENO);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+}
+
+RunningTool::~RunningTool() {
+    close(input_);
+    close(output_);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+std::string RunningTool::readLine() {
+    std::string line;
+    char c = 0;
+    for (;;) {
+        const ssize_t n = read(output_, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0 || c == '\n') {
+            break;
+        }
+        line += c;
+    }
+    if (line.ends_with('\r')) {
+        line.pop_back();
+    }
+    return line;
 }
 
 } // namespace missionfix::testing

@@ -2,18 +2,22 @@
 // standard input and limits, and collects its console bytes and exit status.
 //
 // The program is the one this build made, unless MISSIONFIX_PROGRAM names another command
-// (for instance the Windows program under an emulator): its words are split at blanks and
-// the arguments follow them.
+// (for instance the Windows program under wine: "wine build-win32/missionfix.exe"): its
+// words are split at blanks and the arguments follow them. The tools of the same build lie
+// in the folder tools/ beside the program and are run the same way.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace missionfix::testing {
 
 struct RunOptions {
+    // The program under test, or the one this build made for this machine whatever is tested.
+    enum class Program { underTest, native } program = Program::underTest;
     std::filesystem::path workingDirectory;
     std::string standardInput; // sent whole, then the input is closed
     enum class Output { captured, devFull, closed, brokenPipe } standardOutput = Output::captured;
@@ -32,5 +36,29 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
 
 // True when the program under test is the one this build made for this machine.
 bool testingNativeProgram();
+
+// True when the program under test is a Windows program, a command whose last word ends in
+// ".exe" (run under wine): it shows Windows paths and the system's texts for Windows errors.
+bool testingWindowsProgram();
+
+// A tool of the build under test, started as the program is and left running beside it, with
+// pipes on its standard input and output. Closing its input ends it: the destructor does
+// that and waits for it.
+class RunningTool {
+  public:
+    RunningTool(std::string_view name, const std::vector<std::string>& arguments,
+                const std::filesystem::path& workingDirectory);
+    ~RunningTool();
+    RunningTool(const RunningTool&) = delete;
+    RunningTool& operator=(const RunningTool&) = delete;
+
+    // The next line of its output, without the line end; empty at the end of the output.
+    std::string readLine();
+
+  private:
+    int pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+};
 
 } // namespace missionfix::testing
