@@ -6,7 +6,7 @@
 // Errors are GetLastError() codes; their text is the system's own.
 #include "io/os.h"
 
-#include "app/command_line.h"
+#include "io/command_line.h"
 #include "io/errors.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -220,7 +220,7 @@ bool isLeadByte(unsigned char byte) {
 
 std::vector<std::string> programArguments(int, char**) {
     // The run-time's argv follows other quoting rules (backslashes escape quotes there); the
-    // program splits the command line itself, by the rule of app/command_line.h.
+    // program splits the command line itself, by the rule of io/command_line.h.
     std::vector<std::string> words = splitCommandLine(GetCommandLineA());
     if (!words.empty()) {
         words.erase(words.begin()); // the program's own name

@@ -2,7 +2,7 @@
 // group and are dropped, empty arguments count as nothing.
 #include "gtest/gtest.h"
 
-#include "app/command_line.h"
+#include "io/command_line.h"
 
 namespace {
 
