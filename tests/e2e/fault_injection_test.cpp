@@ -12,6 +12,7 @@
 
 #include "tests/e2e/e2e_support.h"
 
+#include <algorithm>
 #include <ostream>
 
 using namespace missionfix::testing;
@@ -104,23 +105,18 @@ TEST_P(DiskFull, OutputsHoldWhatWasWrittenBeforeTheDiskFilledUp) {
               cut == Cut::nothing ? std::string(kOkOutput) : failureOutput("Stream write error"));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(file("hill.dat"), mission) << "the mission itself must never change";
+    EXPECT_SAME_BYTES(file("hill.dat"), mission) << "the mission itself must never change";
 
     if (cut == Cut::repairedCopy) {
         std::string partial = copy;
         partial.replace(4, 4, mission, 4, 4); // the size field, as copied from the mission
         partial.resize(c.limit);
-        const std::string written = file("hill.dat._at");
-        EXPECT_EQ(written.size(), partial.size());
-        EXPECT_TRUE(written == partial) << "the repaired copy is not the expected prefix";
+        EXPECT_SAME_BYTES(file("hill.dat._at"), partial);
         EXPECT_FALSE(exists("hill.dat.bmp")) << "no picture after a failed repair";
     } else {
-        EXPECT_TRUE(file("hill.dat._at") == copy) << "the repaired copy is not complete";
-        const std::string written = file("hill.dat.bmp");
-        const std::size_t expectedSize = std::min<std::size_t>(c.limit, picture.size());
-        EXPECT_EQ(written.size(), expectedSize);
-        EXPECT_TRUE(written == picture.substr(0, expectedSize))
-            << "the picture is not the expected prefix";
+        EXPECT_SAME_BYTES(file("hill.dat._at"), copy);
+        EXPECT_SAME_BYTES(file("hill.dat.bmp"),
+                          picture.substr(0, std::min<std::size_t>(c.limit, picture.size())));
     }
 }
 
@@ -136,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         DiskFullCase{"InsideTheNameHeader", Sample::editor, 23, Cut::repairedCopy},
         DiskFullCase{"InsideTheNameBody", Sample::editor, 40, Cut::repairedCopy},
         DiskFullCase{"InsideTheAuthHeader", Sample::editor, 62, Cut::repairedCopy},
-        DiskFullCase{"InsideTheAuthBody", Sample::editor, 1000, Cut::repairedCopy},
+        DiskFullCase{"LastAuthByteMissing", Sample::editor, 2067, Cut::repairedCopy},
         DiskFullCase{"InsideThePassThroughChunk", Sample::editor, 2080, Cut::repairedCopy},
         DiskFullCase{"InsideTheTextHeader", Sample::editor, 2095, Cut::repairedCopy},
         // "[rules]\nTurn=9": the turn limit is already repaired in what reaches the disk.
