@@ -1,5 +1,6 @@
 // missionfix-bench: the program's speed, system calls and memory, measured in one run on the
-// same files, and set against the physical limit of copying the same bytes with cp.
+// same files, and set against the physical limit of copying the same bytes with cp (and, for
+// large text chunks, with dd through one buffer as large as the file).
 //
 //   missionfix-bench PROGRAM [--pairs N] [--runs N] [--work FOLDER]
 //
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
