@@ -31,13 +31,20 @@ make_mission=$build/tools/make-mission
 head -c 200 "$seeds/editor.dat" >"$seeds/editor-head.dat"
 head -c 2200 "$seeds/fixed.dat" >"$seeds/fixed-head.dat"
 
-# The target writes its files into a folder of its own under TMPDIR; memory is faster.
+# The target writes its files under TMPDIR, here a folder for this run, in memory where the
+# machine has it; it goes when the run ends, also after a finding has stopped the target.
+base=${TMPDIR:-/tmp}
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    export TMPDIR=/dev/shm
+    base=/dev/shm
 fi
+work=$(mktemp -d "$base/missionfix-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 echo "fuzzing for $seconds s (corpus $corpus, findings in $findings)"
+# -max_len leaves room above the largest seed; without it libFuzzer would cut every input at
+# 1 MiB, short of a whole mission, and never reach the picture.
 "$build/fuzz/mission-fuzzer" \
     -max_total_time="$seconds" \
     -timeout=30 \
