@@ -1,16 +1,27 @@
 # The two commands a newcomer needs: `make demo` and `make test`. Each installs what it needs.
 #
+#   make test           the test suite (warnings as errors), then a short fuzz run
+#   make test-sanitize  the test suite built with AddressSanitizer and UBSan
+#   make fuzz           fuzzing for FUZZ_SECONDS (60 by default)
+#   make bench          speed, system calls and memory, built with optimisation
 #   make windows        the 32-bit Windows program, cross-compiled: build-win32/missionfix.exe
 #   make test-windows   the end-to-end tests on the Windows program, run under wine
+#
+# Each configuration builds in a folder of its own.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-win32
 WINDOWS64_BUILD ?= build-win64
 JOBS ?= 2
+FUZZ_SECONDS ?= 60
+TEST_FUZZ_SECONDS ?= 20
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-i686
 # wine64 and the 64-bit cross compiler stand in where the kernel runs no 32-bit code.
 WINE_PACKAGES = wine wine32:i386 wine64 g++-mingw-w64-x86-64
 
-.PHONY: all deps build demo test windows test-windows clean
+.PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows clean
 
 all: build
 
@@ -31,6 +42,26 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DMISSIONFIX_WERROR=ON -DMISSIONFIX_SANITIZE=address,undefined
+	cmake --build $(SANITIZE_BUILD) -j$(JOBS)
+	UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
+
+fuzz:
+	@bash scripts/ensure-packages.sh cmake make clang libclang-rt-14-dev
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DMISSIONFIX_WERROR=ON \
+	    -DMISSIONFIX_TESTS=OFF -DMISSIONFIX_FUZZ=ON -DMISSIONFIX_SANITIZE=address,undefined
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target mission-fuzzer make-mission
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+bench:
+	@bash scripts/ensure-packages.sh cmake make g++ strace time
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON \
+	    -DMISSIONFIX_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j$(JOBS) --target missionfix missionfix-bench
+	$(BENCH_BUILD)/bench/missionfix-bench $(BENCH_BUILD)/missionfix --work $(BENCH_BUILD)/work
 
 windows:
 	@bash scripts/ensure-packages.sh $(WINDOWS_PACKAGES)
@@ -42,4 +73,4 @@ test-windows: build windows
 	JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD)

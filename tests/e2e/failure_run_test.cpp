@@ -245,9 +245,9 @@ TEST_F(FailureRun, TextChunkPastTheEndLeavesCopyUpToItsHeader) {
 }
 
 TEST_F(FailureRun, TextChunkThatDoesNotFitInMemoryIsOutOfMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
-#endif
+    if (programUsesAddressSanitizer()) {
+        GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+    }
     if (!testingNativeProgram()) {
         GTEST_SKIP() << "an emulator such as wine does not start within the address-space limit";
     }

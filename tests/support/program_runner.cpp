@@ -18,6 +18,19 @@ namespace missionfix::testing {
 
 namespace {
 
+// The tests are built with the same sanitizers as the program.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+
 using Program = RunOptions::Program;
 
 std::vector<std::string> programCommand(Program program = Program::underTest) {
@@ -162,6 +175,10 @@ bool testingWindowsProgram() {
     std::transform(program.begin(), program.end(), program.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return program.ends_with(".exe");
+}
+
+bool programUsesAddressSanitizer() {
+    return testingNativeProgram() && kBuiltWithAddressSanitizer;
 }
 
 RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions& options) {

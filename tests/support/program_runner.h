@@ -61,4 +61,8 @@ class RunningTool {
     int output_ = -1;
 };
 
+// True when the program under test was built with AddressSanitizer, which reserves terabytes
+// of address space as it starts and so cannot run at all under an address-space limit.
+bool programUsesAddressSanitizer();
+
 } // namespace missionfix::testing

@@ -1,0 +1,192 @@
+// Fuzz target: one input is one mission file, run through the repair pass and the picture
+// export exactly as the program runs them, in a folder of its own. After every run it checks
+// what the user is promised:
+//   - the mission itself is unchanged;
+//   - a run that fails fails with "Stream read error" (the only failure a mission's bytes can
+//     cause when the disk has room), and leaves no picture and no size fix-up behind;
+//   - a run that succeeds has written a repaired copy whose size field is its length less 8,
+//     and a picture of exactly 1337398 bytes drawn from the land data at the copy's end.
+// A broken promise aborts, which libFuzzer reports as a finding. Sanitizer reports end the
+// run on their own.
+#include "io/errors.h"
+#include "mission/repair.h"
+#include "picture/land_picture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+using missionfix::EReadError;
+using missionfix::Exception;
+
+constexpr std::size_t kPictureSize = 1337398;
+constexpr std::size_t kPictureHeaderSize = 54;
+constexpr std::size_t kPicturePixelOffset = 1078;
+constexpr std::size_t kLandPaletteSize = 192;
+constexpr std::size_t kLandDataSize = 1336512; // palette and pixels, at the copy's end
+constexpr std::size_t kLandWidth = 1920;
+constexpr std::size_t kLandHeight = 696;
+
+[[noreturn]] void brokenPromise(const char* what) {
+    std::fprintf(stderr, "\nmission fuzz target: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void check(bool holds, const char* what) {
+    if (!holds) {
+        brokenPromise(what);
+    }
+}
+
+// The folder every run works in, made once per process and removed at its end.
+class WorkFolder {
+  public:
+    WorkFolder() {
+        std::string pattern = (fs::temp_directory_path() / "missionfix-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            brokenPromise("cannot make a work folder");
+        }
+        path_ = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::optional<std::string> readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t u32At(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+// The picture must be the land data at the end of the repaired copy: the fixed header, the
+// palette turned into blue-green-red-zero entries after a black entry 0 and before black
+// ones, then the rows in reverse order.
+void checkPictureMatchesCopy(std::string_view picture, std::string_view copy) {
+    static constexpr unsigned char kHeader[kPictureHeaderSize] = {
+        'B',  'M',  0x36, 0x68, 0x14, 0x00,       // type, file size 1337398
+        0,    0,    0,    0,                      // reserved
+        0x36, 0x04, 0,    0,                      // pixels at 1078
+        40,   0,    0,    0,                      // information header size
+        0x80, 0x07, 0,    0,                      // width 1920
+        0xB8, 0x02, 0,    0,                      // height 696, bottom-up
+        1,    0,    8,    0,                      // planes, bits per pixel
+        0,    0,    0,    0,                      // no compression
+        0x00, 0x64, 0x14, 0x00,                   // image size 1336320
+        0x12, 0x0B, 0,    0,    0x12, 0x0B, 0, 0, // resolution
+        0,    0,    0,    0,    0,    0,    0, 0, // colours used, important colours
+    };
+    check(std::memcmp(picture.data(), kHeader, kPictureHeaderSize) == 0,
+          "the picture header is not the template");
+
+    const std::string_view land = copy.substr(copy.size() - kLandDataSize);
+    std::string palette(kPicturePixelOffset - kPictureHeaderSize, '\0');
+    for (std::size_t i = 0; i < kLandPaletteSize / 3; ++i) {
+        palette[4 + 4 * i] = land[3 * i + 2];
+        palette[4 + 4 * i + 1] = land[3 * i + 1];
+        palette[4 + 4 * i + 2] = land[3 * i];
+    }
+    check(picture.substr(kPictureHeaderSize, palette.size()) == palette,
+          "the picture palette is not the copy's land palette");
+
+    for (std::size_t row = 0; row < kLandHeight; ++row) {
+        const std::string_view shown =
+            picture.substr(kPicturePixelOffset + row * kLandWidth, kLandWidth);
+        const std::string_view stored =
+            land.substr(kLandPaletteSize + (kLandHeight - 1 - row) * kLandWidth, kLandWidth);
+        check(shown == stored, "the picture rows are not the copy's land rows, bottom row first");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const WorkFolder folder;
+    const fs::path missionPath = folder.path() / "m.dat";
+    const fs::path copyPath = folder.path() / "m.dat._at";
+    const fs::path picturePath = folder.path() / "m.dat.bmp";
+    const std::string_view mission(reinterpret_cast<const char*>(data), size);
+
+    std::error_code ignored;
+    fs::remove(copyPath, ignored);
+    fs::remove(picturePath, ignored);
+    {
+        std::ofstream out(missionPath, std::ios::binary | std::ios::trunc);
+        out.write(mission.data(), static_cast<std::streamsize>(mission.size()));
+        check(static_cast<bool>(out.flush()), "cannot write the mission");
+    }
+
+    bool repaired = false;
+    bool exported = false;
+    try {
+        const std::string copy = missionfix::repairMission(missionPath.string());
+        check(copy == copyPath.string(), "repaired copy path is not the mission path and ._at");
+        repaired = true;
+        missionfix::exportLandPicture(copy, missionPath.string());
+        exported = true;
+    } catch (const EReadError&) {
+    } catch (const Exception& error) {
+        std::fprintf(stderr, "\nunexpected failure: %s\n", error.what());
+        brokenPromise("a mission's bytes led to a failure other than a short read");
+    }
+
+    check(readWhole(missionPath) == mission, "the mission was changed");
+    const std::optional<std::string> copy = readWhole(copyPath);
+    const std::optional<std::string> picture = readWhole(picturePath);
+    check(copy.has_value(), "no repaired copy: it is created before the first read");
+
+    if (!repaired) {
+        // The copy holds what was written before the failure; the header comes first, and the
+        // size field is never fixed up.
+        check(!picture, "a picture was written although the repair failed");
+        const std::size_t header = std::min<std::size_t>({copy->size(), mission.size(), 20});
+        check(copy->compare(0, header, mission.substr(0, header)) == 0,
+              "the repaired copy does not start with the mission's file header");
+        return 0;
+    }
+
+    check(copy->size() >= 8 && u32At(*copy, 4) == static_cast<std::uint32_t>(copy->size() - 8),
+          "the repaired copy's size field is not its length less 8");
+    check(copy->compare(0, 4, mission.substr(0, 4)) == 0 &&
+              copy->compare(8, 12, mission.substr(8, 12)) == 0,
+          "the repaired copy's file header was not carried over");
+    if (!exported) {
+        // The only way the export may fail: a copy too short to hold the land data, found
+        // before the picture is created.
+        check(copy->size() < kLandDataSize, "the export failed on a copy long enough");
+        check(!picture, "a picture was created for a copy too short");
+        return 0;
+    }
+    check(picture.has_value() && picture->size() == kPictureSize,
+          "the picture is not 1337398 bytes long");
+    checkPictureMatchesCopy(*picture, *copy);
+    return 0;
+}
