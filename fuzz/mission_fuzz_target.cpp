@@ -11,6 +11,7 @@
 #include "io/errors.h"
 #include "mission/repair.h"
 #include "picture/land_picture.h"
+#include "tools/sample_mission.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,8 +37,6 @@ constexpr std::size_t kPictureHeaderSize = 54;
 constexpr std::size_t kPicturePixelOffset = 1078;
 constexpr std::size_t kLandPaletteSize = 192;
 constexpr std::size_t kLandDataSize = 1336512; // palette and pixels, at the copy's end
-constexpr std::size_t kLandWidth = 1920;
-constexpr std::size_t kLandHeight = 696;
 
 [[noreturn]] void brokenPromise(const char* what) {
     std::fprintf(stderr, "\nmission fuzz target: %s\n", what);
@@ -88,42 +87,16 @@ std::uint32_t u32At(std::string_view bytes, std::size_t at) {
 }
 
 // The picture must be the land data at the end of the repaired copy: the fixed header, the
-// palette turned into blue-green-red-zero entries after a black entry 0 and before black
-// ones, then the rows in reverse order.
+// palette turned into blue-green-red-zero entries, then the rows in reverse order.
 void checkPictureMatchesCopy(std::string_view picture, std::string_view copy) {
-    static constexpr unsigned char kHeader[kPictureHeaderSize] = {
-        'B',  'M',  0x36, 0x68, 0x14, 0x00,       // type, file size 1337398
-        0,    0,    0,    0,                      // reserved
-        0x36, 0x04, 0,    0,                      // pixels at 1078
-        40,   0,    0,    0,                      // information header size
-        0x80, 0x07, 0,    0,                      // width 1920
-        0xB8, 0x02, 0,    0,                      // height 696, bottom-up
-        1,    0,    8,    0,                      // planes, bits per pixel
-        0,    0,    0,    0,                      // no compression
-        0x00, 0x64, 0x14, 0x00,                   // image size 1336320
-        0x12, 0x0B, 0,    0,    0x12, 0x0B, 0, 0, // resolution
-        0,    0,    0,    0,    0,    0,    0, 0, // colours used, important colours
-    };
-    check(std::memcmp(picture.data(), kHeader, kPictureHeaderSize) == 0,
-          "the picture header is not the template");
-
     const std::string_view land = copy.substr(copy.size() - kLandDataSize);
-    std::string palette(kPicturePixelOffset - kPictureHeaderSize, '\0');
-    for (std::size_t i = 0; i < kLandPaletteSize / 3; ++i) {
-        palette[4 + 4 * i] = land[3 * i + 2];
-        palette[4 + 4 * i + 1] = land[3 * i + 1];
-        palette[4 + 4 * i + 2] = land[3 * i];
-    }
-    check(picture.substr(kPictureHeaderSize, palette.size()) == palette,
-          "the picture palette is not the copy's land palette");
-
-    for (std::size_t row = 0; row < kLandHeight; ++row) {
-        const std::string_view shown =
-            picture.substr(kPicturePixelOffset + row * kLandWidth, kLandWidth);
-        const std::string_view stored =
-            land.substr(kLandPaletteSize + (kLandHeight - 1 - row) * kLandWidth, kLandWidth);
-        check(shown == stored, "the picture rows are not the copy's land rows, bottom row first");
-    }
+    const std::string expected = missionfix::samples::expectedLandPicture(
+        land.substr(0, kLandPaletteSize), land.substr(kLandPaletteSize));
+    const auto differs = std::mismatch(picture.begin(), picture.end(), expected.begin()).first;
+    const auto at = static_cast<std::size_t>(differs - picture.begin());
+    check(at >= kPictureHeaderSize, "the picture header is not the template");
+    check(at >= kPicturePixelOffset, "the picture palette is not the copy's land palette");
+    check(at == picture.size(), "the picture rows are not the copy's land rows, bottom row first");
 }
 
 } // namespace

@@ -151,6 +151,35 @@ std::string landBody(MissionForm form, const Land& land) {
     return std::string(kEditorLandLead) + land.palette + std::string(kEditorLandGap) + land.pixels;
 }
 
+std::string expectedLandPicture(std::string_view palette, std::string_view pixels) {
+    static constexpr unsigned char kHeader[54] = {
+        'B',  'M',  0x36, 0x68, 0x14, 0x00,       // type, file size 1337398
+        0,    0,    0,    0,                      // reserved
+        0x36, 0x04, 0,    0,                      // pixels at 1078
+        40,   0,    0,    0,                      // information header size
+        0x80, 0x07, 0,    0,                      // width 1920
+        0xB8, 0x02, 0,    0,                      // height 696, bottom-up
+        1,    0,    8,    0,                      // planes, bits per pixel
+        0,    0,    0,    0,                      // no compression
+        0x00, 0x64, 0x14, 0x00,                   // image size 1336320
+        0x12, 0x0B, 0,    0,    0x12, 0x0B, 0, 0, // 2834 pixels per metre both ways
+        0,    0,    0,    0,    0,    0,    0, 0, // colours used, important colours
+    };
+    std::string picture(reinterpret_cast<const char*>(kHeader), sizeof kHeader);
+    picture.append(4, '\0');
+    for (std::size_t i = 0; i < kLandPaletteEntries; ++i) {
+        picture += palette[3 * i + 2];
+        picture += palette[3 * i + 1];
+        picture += palette[3 * i];
+        picture += '\0';
+    }
+    picture.append(764, '\0');
+    for (std::size_t row = kLandHeight; row-- > 0;) {
+        picture.append(pixels.substr(row * kLandWidth, kLandWidth));
+    }
+    return picture;
+}
+
 std::string buildMission(const MissionParts& parts) {
     std::string bytes = parts.headerStart.substr(0, 4);
     bytes.resize(4, '\0');

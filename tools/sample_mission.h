@@ -52,6 +52,11 @@ inline constexpr std::string_view kEditorLandLead = "LNDHDR012345";
 inline constexpr std::string_view kEditorLandGap = "GAP!";
 
 std::string landBody(MissionForm form, const Land& land);
+
+// The land picture that land data must give, written out independently of the program: the
+// 54 header bytes as a viewer reads them, black entry 0, the 64 palette triples as blue,
+// green, red, 0, black entries up to 255, then the rows bottom row first.
+std::string expectedLandPicture(std::string_view palette, std::string_view pixels);
 std::string buildMission(const MissionParts& parts);
 
 } // namespace missionfix::samples

@@ -17,24 +17,6 @@ void putU32(std::string& bytes, std::size_t at, std::uint32_t value) {
     }
 }
 
-constexpr std::size_t kWidth = 1920;
-constexpr std::size_t kHeight = 696;
-
-// The 54 header bytes every land picture starts with, as a viewer reads them.
-const unsigned char kPictureHeader[54] = {
-    'B',  'M',  0x36, 0x68, 0x14, 0x00,       // type, file size 1337398
-    0,    0,    0,    0,                      // reserved
-    0x36, 0x04, 0,    0,                      // pixels at 1078
-    40,   0,    0,    0,                      // information header size
-    0x80, 0x07, 0,    0,                      // width 1920
-    0xB8, 0x02, 0,    0,                      // height 696, bottom-up
-    1,    0,    8,    0,                      // planes, bits per pixel
-    0,    0,    0,    0,                      // no compression
-    0x00, 0x64, 0x14, 0x00,                   // image size 1336320
-    0x12, 0x0B, 0,    0,    0x12, 0x0B, 0, 0, // 2834 pixels per metre both ways
-    0,    0,    0,    0,    0,    0,    0, 0, // colours used, important colours
-};
-
 } // namespace
 
 ::testing::AssertionResult sameBytes(const char* actualExpr, const char* expectedExpr,
@@ -80,19 +62,7 @@ std::string expectedRepairedCopy(const samples::MissionParts& parts, std::string
 }
 
 std::string expectedPicture(const samples::Land& land) {
-    std::string picture(reinterpret_cast<const char*>(kPictureHeader), sizeof kPictureHeader);
-    picture.append(4, '\0');
-    for (std::size_t i = 0; i < 64; ++i) {
-        picture += land.palette[3 * i + 2];
-        picture += land.palette[3 * i + 1];
-        picture += land.palette[3 * i];
-        picture += '\0';
-    }
-    picture.append(764, '\0');
-    for (std::size_t row = kHeight; row-- > 0;) {
-        picture.append(land.pixels, row * kWidth, kWidth);
-    }
-    return picture;
+    return samples::expectedLandPicture(land.palette, land.pixels);
 }
 
 std::filesystem::path hostPath(const TempDir& dir, std::string_view name) {
