@@ -2,6 +2,7 @@
 #include "io/os.h"
 
 #include "io/errors.h"
+#include "io/system_text.h"
 
 #include <cerrno>
 #include <csignal>
@@ -169,12 +170,7 @@ std::string fullPathName(const std::string& path) {
 }
 
 std::string systemErrorText(int code) {
-    std::string text = std::strerror(code);
-    while (!text.empty() &&
-           (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.')) {
-        text.pop_back();
-    }
-    return text;
+    return trimSystemText(std::strerror(code));
 }
 
 int fileInUseError() {

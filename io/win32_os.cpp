@@ -8,6 +8,7 @@
 
 #include "io/command_line.h"
 #include "io/errors.h"
+#include "io/system_text.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -202,12 +203,7 @@ std::string systemErrorText(int code) {
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, static_cast<DWORD>(code), 0, buffer.data(),
                                    static_cast<DWORD>(buffer.size()), nullptr);
-    std::string text(buffer.data(), n);
-    while (!text.empty() &&
-           (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.')) {
-        text.pop_back();
-    }
-    return text;
+    return trimSystemText(std::string(buffer.data(), n));
 }
 
 int fileInUseError() {
