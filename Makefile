@@ -19,7 +19,7 @@ FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-i686
 # wine64 and the 64-bit cross compiler stand in where the kernel runs no 32-bit code.
-WINE_PACKAGES = wine wine32:i386 wine64 g++-mingw-w64-x86-64
+WINE_PACKAGES = wine wine32:i386 wine64 g++-mingw-w64-x86-64 locales
 
 .PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows clean
 

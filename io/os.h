@@ -2,11 +2,14 @@
 // of its own (posix_os.cpp, win32_os.cpp); nothing else in the program calls the system.
 #pragma once
 
+#include "io/file_id.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace missionfix::os {
@@ -16,13 +19,6 @@ using Handle = void*;
 #else
 using Handle = int;
 #endif
-
-// Identifies a file on disk whatever the path or link it was reached through.
-struct FileId {
-    std::uint64_t device = 0;
-    std::uint64_t index = 0;
-    bool operator==(const FileId&) const = default;
-};
 
 enum class SeekOrigin { beginning, current, end };
 
@@ -47,6 +43,7 @@ std::size_t writeSome(Handle handle, const void* buffer, std::size_t count);
 std::int64_t seek(Handle handle, std::int64_t offset, SeekOrigin origin);
 
 std::int64_t sizeOf(Handle handle);
+// The file's id; an unknown one (see FileId::known) when the system cannot tell it.
 FileId idOf(Handle handle);
 std::optional<FileId> idOfPath(const std::string& path);
 
@@ -60,8 +57,17 @@ std::string systemErrorText(int code);
 // The code used for "this path would overwrite a file that must stay untouched".
 int fileInUseError();
 
-// In a double-byte code page, whether the byte starts a two-byte character.
-bool isLeadByte(unsigned char byte);
+// The system's ANSI code page, the 8-bit text of the programs of the editor's era: the
+// mission's "NAME" chunk is written in it, and so is console text sent to a file or a pipe.
+// Text inside the program is UTF-8 on Windows (see io/text.h); on POSIX systems names are
+// bytes that are passed on as they are, and these three return their text unchanged.
+//
+// Every character the code page cannot hold becomes '?', never a lookalike.
+std::string toAnsiCodePage(std::string_view text);
+// The text in the code page when the code page holds every character of it; else nothing.
+std::optional<std::string> toAnsiCodePageExactly(std::string_view text);
+// Text given in the code page, as the program holds it.
+std::string fromAnsiCodePage(std::string_view bytes);
 
 // The command-line arguments, the program's own name not counted and empty ones dropped.
 std::vector<std::string> programArguments(int argc, char** argv);

@@ -24,15 +24,6 @@ FileId fileIdFromStat(const struct stat& info) {
     return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-bool isProtected(const FileId& id, std::span<const FileId> protectedFiles) {
-    for (const FileId& other : protectedFiles) {
-        if (other == id) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Opening a directory for reading succeeds on POSIX; the program wants a file.
 void refuseDirectory(int fd, const std::string& path) {
     struct stat info {};
@@ -72,7 +63,7 @@ Handle createForReadWrite(const std::string& path, std::span<const FileId> prote
         ::close(fd);
         throw cannotCreate(path, error);
     }
-    if (isProtected(fileIdFromStat(info), protectedFiles)) {
+    if (isProtectedFile(fileIdFromStat(info), protectedFiles)) {
         ::close(fd);
         throw cannotCreate(path, fileInUseError());
     }
@@ -177,8 +168,16 @@ int fileInUseError() {
     return EBUSY;
 }
 
-bool isLeadByte(unsigned char) {
-    return false;
+std::string toAnsiCodePage(std::string_view text) {
+    return std::string(text);
+}
+
+std::optional<std::string> toAnsiCodePageExactly(std::string_view text) {
+    return std::string(text);
+}
+
+std::string fromAnsiCodePage(std::string_view bytes) {
+    return std::string(bytes);
 }
 
 std::vector<std::string> programArguments(int argc, char** argv) {

@@ -1,14 +1,19 @@
 // Windows implementation of the system door (see os.h), through kernel32 only.
 //
+// The program talks to Windows in UTF-16 (the "W" functions): names in any language, console
+// text in any language. Text is held inside as UTF-8 and converted only here, at the door
+// (io/text.h); the ANSI code page appears only where the result is fixed bytes: the "NAME"
+// chunk and console text sent to a file or a pipe.
+//
 // Files are held without sharing while they are open, so no other program (and no second
-// path to the same file) can change or empty them under the program. Paths and console text
-// are 8-bit strings in the system's code page, passed on as they are (the "A" functions).
-// Errors are GetLastError() codes; their text is the system's own.
+// path to the same file) can change or empty them under the program. Errors are
+// GetLastError() codes; their text is the system's own.
 #include "io/os.h"
 
 #include "io/command_line.h"
 #include "io/errors.h"
 #include "io/system_text.h"
+#include "io/text.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -20,22 +25,46 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace missionfix::os {
 
 namespace {
 
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16");
+
 constexpr DWORD kNoSharing = 0;
 constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Virus scanners, the search indexer and sync clients open a new or changed file for a
+// moment, without sharing; a file they hold is tried again, with growing waits, for about two
+// seconds in all before the failure stands.
+constexpr DWORD kFirstRetryWaitMs = 20;
+constexpr DWORD kRetryBudgetMs = 2000;
+
+// The old limit on a path, its terminating zero included. A longer full path is handed to
+// Windows in its "\\?\" form, which every Windows version takes whatever the length and
+// whatever the system's long-path setting.
+constexpr std::size_t kOldPathLimit = MAX_PATH;
+constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
+constexpr std::wstring_view kLongUncPathPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kDevicePathPrefix = L"\\\\.\\";
+constexpr std::wstring_view kUncPathPrefix = L"\\\\";
+
+constexpr char kUnmappableCharacter = '?';
 
 constexpr int kStandardHandles = 3;
 constexpr std::array<DWORD, kStandardHandles> kStandardHandleIds = {
     STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-// Filled at start-up; a null handle stands for one that was closed or never given.
-std::array<HANDLE, kStandardHandles> standardHandles = {nullptr, nullptr, nullptr};
+struct StandardHandle {
+    HANDLE handle = nullptr; // null: closed or never given
+    bool console = false;
+};
+// Filled at start-up.
+std::array<StandardHandle, kStandardHandles> standardHandles{};
 
-HANDLE standardHandle(int which) {
+const StandardHandle& standardHandle(int which) {
     return standardHandles[static_cast<std::size_t>(which)];
 }
 
@@ -44,13 +73,106 @@ DWORD clampToDword(std::size_t count) {
     return static_cast<DWORD>(std::min<std::size_t>(count, std::numeric_limits<DWORD>::max()));
 }
 
-bool isProtected(const FileId& id, std::span<const FileId> protectedFiles) {
-    return std::find(protectedFiles.begin(), protectedFiles.end(), id) != protectedFiles.end();
+std::wstring wide(std::string_view utf8) {
+    const std::u16string utf16 = text::toUtf16(utf8);
+    return std::wstring(utf16.begin(), utf16.end());
+}
+
+std::string narrow(std::wstring_view utf16) {
+    return text::toUtf8(std::u16string(utf16.begin(), utf16.end()));
+}
+
+// Asks a function that fills a wide buffer and answers with the length it needs (terminating
+// zero included) when the buffer is too small, or with the length it wrote; 0 on failure.
+template <typename Fill> std::wstring askForText(Fill fill) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            return {};
+        }
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        // Too small (or, for a folder that changed in between, still too small): grow.
+        buffer.resize(std::max<std::size_t>(n, buffer.size() * 2));
+    }
+}
+
+std::wstring fullPathOf(const std::wstring& path) {
+    return askForText([&path](wchar_t* buffer, DWORD size) {
+        return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+    });
+}
+
+// The path as Windows is given it: as the user wrote it while its full form is within the
+// old limit, else the "\\?\" form of the full path.
+std::wstring systemPath(const std::string& path) {
+    std::wstring given = wide(path);
+    if (given.starts_with(kLongPathPrefix) || given.starts_with(kDevicePathPrefix)) {
+        return given;
+    }
+    const std::wstring full = fullPathOf(given);
+    if (full.empty() || full.size() < kOldPathLimit) {
+        return given;
+    }
+    if (full.starts_with(kUncPathPrefix)) {
+        return std::wstring(kLongUncPathPrefix) + full.substr(kUncPathPrefix.size());
+    }
+    return std::wstring(kLongPathPrefix) + full;
+}
+
+bool isPassingLock(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// CreateFileW without sharing, waiting out a lock that another program holds for a moment.
+HANDLE openUnshared(const std::string& path, DWORD access, DWORD disposition) {
+    const std::wstring name = systemPath(path);
+    DWORD waited = 0;
+    DWORD wait = kFirstRetryWaitMs;
+    for (;;) {
+        const HANDLE handle = CreateFileW(name.c_str(), access, kNoSharing, nullptr, disposition,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD error = GetLastError();
+        if (handle != INVALID_HANDLE_VALUE || !isPassingLock(error) || waited >= kRetryBudgetMs) {
+            SetLastError(error);
+            return handle;
+        }
+        const DWORD pause = std::min(wait, kRetryBudgetMs - waited);
+        Sleep(pause);
+        waited += pause;
+        wait *= 2;
+    }
 }
 
 [[noreturn]] void closeAndThrowCannotCreate(HANDLE handle, const std::string& path, int error) {
     CloseHandle(handle);
     throw cannotCreate(path, error);
+}
+
+// The 128-bit id where the system has one (Windows 8 and later; ReFS needs all 128 bits),
+// else the 64-bit file index.
+FileId idFromFileIdInfo(HANDLE handle) {
+    FILE_ID_INFO info{};
+    if (!GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) {
+        return FileId{};
+    }
+    static_assert(sizeof info.FileId.Identifier == 16);
+    FileId id{info.VolumeSerialNumber, 0, 0};
+    std::memcpy(&id.index, info.FileId.Identifier, sizeof id.index);
+    std::memcpy(&id.indexHigh, info.FileId.Identifier + sizeof id.index, sizeof id.indexHigh);
+    return id;
+}
+
+FileId idFromFileInformation(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        return FileId{};
+    }
+    return FileId{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
 }
 
 // A handle inherited from a parent that had closed it may be a number no object stands
@@ -67,31 +189,97 @@ HANDLE validStandardHandle(DWORD id) {
     return handle;
 }
 
-// Writes everything; returns NO_ERROR or the code of the write that failed.
-DWORD writeAll(HANDLE handle, const char* data, std::size_t count) {
-    if (handle == nullptr) {
-        return ERROR_INVALID_HANDLE;
-    }
-    while (count > 0) {
+bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Writes all bytes; returns NO_ERROR or the code of the write that failed.
+DWORD writeAllBytes(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
         DWORD written = 0;
-        if (!WriteFile(handle, data, clampToDword(count), &written, nullptr)) {
+        if (!WriteFile(handle, bytes.data(), clampToDword(bytes.size()), &written, nullptr)) {
             return GetLastError();
         }
         if (written == 0) {
             return ERROR_WRITE_FAULT;
         }
-        data += written;
-        count -= written;
+        bytes.remove_prefix(written);
     }
     return NO_ERROR;
+}
+
+DWORD writeAllToConsole(HANDLE handle, std::wstring_view characters) {
+    while (!characters.empty()) {
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, characters.data(), clampToDword(characters.size()), &written,
+                           nullptr)) {
+            return GetLastError();
+        }
+        if (written == 0) {
+            return ERROR_WRITE_FAULT;
+        }
+        characters.remove_prefix(written);
+    }
+    return NO_ERROR;
+}
+
+// A console shows text in any language in UTF-16; a file or a pipe gets the ANSI code page,
+// the bytes that programs reading it have always had.
+DWORD writeText(const StandardHandle& target, std::string_view utf8) {
+    if (target.handle == nullptr) {
+        return ERROR_INVALID_HANDLE;
+    }
+    if (target.console) {
+        return writeAllToConsole(target.handle, wide(utf8));
+    }
+    return writeAllBytes(target.handle, toAnsiCodePage(utf8));
+}
+
+// A code page that takes no conversion flags: UTF-8, which Windows 10 and later may be set to
+// use as the ANSI code page, holds every character anyway.
+bool ansiCodePageIsUtf8() {
+    return GetACP() == CP_UTF8;
+}
+
+// One character (one code point, a surrogate pair counting as one) in the ANSI code page, or
+// nothing when the code page does not hold it. WC_NO_BEST_FIT_CHARS: a lookalike (L for Ł)
+// would name another file.
+std::optional<std::string> characterInAnsiCodePage(std::wstring_view character) {
+    const DWORD flags = ansiCodePageIsUtf8() ? 0 : WC_NO_BEST_FIT_CHARS;
+    std::array<char, 8> bytes{};
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(
+        CP_ACP, flags, character.data(), static_cast<int>(character.size()), bytes.data(),
+        static_cast<int>(bytes.size()), nullptr, ansiCodePageIsUtf8() ? nullptr : &usedDefault);
+    if (n <= 0 || usedDefault) {
+        return std::nullopt;
+    }
+    return std::string(bytes.data(), static_cast<std::size_t>(n));
+}
+
+// Converts character by character, so that each character the code page cannot hold is one
+// question mark, whatever the system's own conversion would make of it.
+template <typename Unmappable>
+bool convertToAnsiCodePage(std::string_view utf8, std::string& out, Unmappable onUnmappable) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length = text::characterLength(utf8, at);
+        const std::wstring character = wide(utf8.substr(at, length));
+        at += length;
+        if (const std::optional<std::string> bytes = characterInAnsiCodePage(character)) {
+            out += *bytes;
+        } else if (!onUnmappable(out)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
 
 Handle openForReading(const std::string& path) {
     // A folder cannot be opened this way: Windows refuses it with "access denied".
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, kNoSharing, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = openUnshared(path, GENERIC_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) {
         throw cannotOpen(path, static_cast<int>(GetLastError()));
     }
@@ -103,12 +291,11 @@ Handle createForReadWrite(const std::string& path, std::span<const FileId> prote
     // before a single byte of it is lost. A protected file that is open (the input during the
     // repair) already refuses to be opened again, as it is held without sharing; the check
     // catches one that is closed by now but reached through a link.
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kNoSharing,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = openUnshared(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
         throw cannotCreate(path, static_cast<int>(GetLastError()));
     }
-    if (isProtected(idOf(handle), protectedFiles)) {
+    if (isProtectedFile(idOf(handle), protectedFiles)) {
         closeAndThrowCannotCreate(handle, path, fileInUseError());
     }
     // A fresh handle stands at offset 0, so this empties the file.
@@ -160,18 +347,14 @@ std::int64_t sizeOf(Handle handle) {
 }
 
 FileId idOf(Handle handle) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) {
-        return FileId{};
-    }
-    return FileId{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    const FileId id = idFromFileIdInfo(handle);
+    return id.known() ? id : idFromFileInformation(handle);
 }
 
 std::optional<FileId> idOfPath(const std::string& path) {
     // No access asked for, so this succeeds even on a file held without sharing.
-    const HANDLE handle = CreateFileA(path.c_str(), 0, kShareEverything, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), 0, kShareEverything, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -181,43 +364,57 @@ std::optional<FileId> idOfPath(const std::string& path) {
 }
 
 std::string fullPathName(const std::string& path) {
-    // The first call tells the size, terminating zero included; the folder could in theory
-    // change in between, so ask until the answer fits.
-    std::string full(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD n =
-            GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (n == 0) {
-            return path;
-        }
-        if (n < full.size()) {
-            full.resize(n);
-            return full;
-        }
-        full.resize(n);
-    }
+    const std::wstring full = fullPathOf(wide(path));
+    return full.empty() ? path : narrow(full);
 }
 
 std::string systemErrorText(int code) {
-    std::array<char, 1024> buffer{};
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    std::array<wchar_t, 1024> buffer{};
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, static_cast<DWORD>(code), 0, buffer.data(),
                                    static_cast<DWORD>(buffer.size()), nullptr);
-    return trimSystemText(std::string(buffer.data(), n));
+    return trimSystemText(narrow(std::wstring_view(buffer.data(), n)));
 }
 
 int fileInUseError() {
     return ERROR_SHARING_VIOLATION;
 }
 
-bool isLeadByte(unsigned char byte) {
-    return IsDBCSLeadByte(byte) != 0;
+std::string toAnsiCodePage(std::string_view text) {
+    std::string bytes;
+    convertToAnsiCodePage(text, bytes, [](std::string& out) {
+        out += kUnmappableCharacter;
+        return true;
+    });
+    return bytes;
+}
+
+std::optional<std::string> toAnsiCodePageExactly(std::string_view text) {
+    std::string bytes;
+    if (!convertToAnsiCodePage(text, bytes, [](std::string&) { return false; })) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string fromAnsiCodePage(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    // As Windows itself turns 8-bit names into UTF-16 (no flags: an invalid byte becomes the
+    // code page's default character rather than failing the whole name).
+    const int size = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    std::wstring characters(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, characters.data(), n);
+    return narrow(characters);
 }
 
 std::vector<std::string> programArguments(int, char**) {
-    // The run-time's argv follows other quoting rules (backslashes escape quotes there); the
-    // program splits the command line itself, by the rule of io/command_line.h.
-    std::vector<std::string> words = splitCommandLine(GetCommandLineA());
+    // The run-time's argv follows other quoting rules (backslashes escape quotes there) and
+    // is 8-bit; the program splits the UTF-16 command line itself, by the rule of
+    // io/command_line.h. Its separators and quotes are ASCII, so the UTF-8 form splits alike.
+    std::vector<std::string> words = splitCommandLine(narrow(GetCommandLineW()));
     if (!words.empty()) {
         words.erase(words.begin()); // the program's own name
     }
@@ -225,31 +422,33 @@ std::vector<std::string> programArguments(int, char**) {
 }
 
 void prepareStandardHandles() {
-    for (int which = 0; which < kStandardHandles; ++which) {
-        standardHandles[static_cast<std::size_t>(which)] =
-            validStandardHandle(kStandardHandleIds[static_cast<std::size_t>(which)]);
+    for (std::size_t which = 0; which < kStandardHandles; ++which) {
+        const HANDLE handle = validStandardHandle(kStandardHandleIds[which]);
+        standardHandles[which] = {handle, isConsole(handle)};
     }
 }
 
 bool standardOutputIsConsole() {
-    DWORD mode = 0;
-    const HANDLE output = standardHandle(1);
-    return output != nullptr && GetConsoleMode(output, &mode) != 0;
+    return standardHandle(1).console;
 }
 
 void writeStandardOutput(const char* data, std::size_t count) {
-    const DWORD error = writeAll(standardHandle(1), data, count);
+    const DWORD error = writeText(standardHandle(1), std::string_view(data, count));
     if (error != NO_ERROR) {
         throw EInOutError(systemErrorText(static_cast<int>(error)));
     }
 }
 
 void writeStandardError(const char* data, std::size_t count) noexcept {
-    writeAll(standardHandle(2), data, count);
+    try {
+        writeText(standardHandle(2), std::string_view(data, count));
+    } catch (...) {
+        // Out of memory while converting the last words: nothing left to tell them with.
+    }
 }
 
 std::size_t readStandardInput(char* buffer, std::size_t count) {
-    const HANDLE input = standardHandle(0);
+    const HANDLE input = standardHandle(0).handle;
     if (input == nullptr) {
         return 0;
     }
@@ -262,28 +461,24 @@ std::size_t readStandardInput(char* buffer, std::size_t count) {
 }
 
 std::string moduleFileName() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) {
-            return "missionfix.exe";
-        }
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
+    const std::wstring path = askForText([](wchar_t* buffer, DWORD size) {
+        // A path cut to fit the buffer fills it whole: ask again with more room.
+        const DWORD n = GetModuleFileNameW(nullptr, buffer, size);
+        return n == size ? size : n;
+    });
+    if (path.empty()) {
+        return "missionfix.exe";
     }
-    const std::size_t separator = path.find_last_of("\\/:");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
+    const std::size_t separator = path.find_last_of(L"\\/:");
+    return narrow(separator == std::wstring::npos ? path : path.substr(separator + 1));
 }
 
 std::uintptr_t relativeCodeAddress(const void* address) {
     const auto absolute = reinterpret_cast<std::uintptr_t>(address);
     HMODULE module = nullptr;
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(address), &module) &&
+                           static_cast<LPCWSTR>(address), &module) &&
         module != nullptr) {
         return absolute - reinterpret_cast<std::uintptr_t>(module);
     }

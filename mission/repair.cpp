@@ -12,6 +12,7 @@
 #include "io/little_endian.h"
 #include "io/os.h"
 #include "io/stream.h"
+#include "io/text.h"
 #include "mission/chunk.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace missionfix {
 
@@ -28,10 +30,6 @@ constexpr std::string_view kTurnPattern = "Turn=100";
 constexpr std::string_view kTurnReplacement = "99 ";
 constexpr std::size_t kTurnReplacementOffset = 5;
 static_assert(kTurnReplacementOffset + kTurnReplacement.size() == kTurnPattern.size());
-
-bool isNameDelimiter(char c) {
-    return c == '.' || c == '\\' || c == '/' || c == ':';
-}
 
 void copyChunk(TStream& in, TStream& out, const ChunkHeader& header) {
     writeChunkHeader(out, header);
@@ -51,10 +49,13 @@ void writeZeros(TStream& out, std::size_t count) {
     }
 }
 
+// The game reads the name as 8-bit text in the ANSI code page, as the editor wrote it, so the
+// name goes into the chunk in that code page and is cut at 32 bytes, not characters.
 void writeNameChunk(TStream& out, std::string_view missionName) {
     writeChunkHeader(out, {kNameId, static_cast<std::int32_t>(kNameBodySize)});
+    const std::string name = os::toAnsiCodePage(missionName);
     std::array<char, kNameBodySize> body{};
-    std::copy_n(missionName.begin(), std::min(missionName.size(), body.size()), body.begin());
+    std::copy_n(name.begin(), std::min(name.size(), body.size()), body.begin());
     out.writeBuffer(body.data(), body.size());
 }
 
@@ -136,14 +137,10 @@ void writeSizeField(TStream& out) {
 } // namespace
 
 std::string missionNameOf(std::string_view inputPath) {
-    std::size_t lastDelimiter = std::string_view::npos;
-    for (std::size_t i = 0; i < inputPath.size(); ++i) {
-        if (os::isLeadByte(static_cast<unsigned char>(inputPath[i]))) {
-            ++i; // the trail byte of a double-byte character is never a delimiter
-        } else if (isNameDelimiter(inputPath[i])) {
-            lastDelimiter = i;
-        }
-    }
+    // Every delimiter is ASCII, which no byte of a longer character is: neither a UTF-8
+    // sequence nor a double-byte character in the ANSI code page, whose second byte may well
+    // be a backslash there ("表" is 95 5C in code page 932).
+    const std::size_t lastDelimiter = inputPath.find_last_of(".\\/:");
     if (lastDelimiter != std::string_view::npos && inputPath[lastDelimiter] == '.') {
         return std::string(inputPath.substr(0, lastDelimiter));
     }
@@ -151,8 +148,18 @@ std::string missionNameOf(std::string_view inputPath) {
 }
 
 std::string repairedCopyPathOf(std::string_view inputPath) {
-    const std::size_t tail = std::min<std::size_t>(inputPath.size(), 2);
-    return std::string(inputPath) + "._" + std::string(inputPath.substr(inputPath.size() - tail));
+    constexpr std::size_t kTailLength = 2;
+    // A name the ANSI code page can hold ends as it always has: in the code page's last two
+    // bytes, so that a double-byte character counts as two (地図 gives 地図._図). Any other name
+    // ends in its last two characters.
+    if (const std::optional<std::string> bytes = os::toAnsiCodePageExactly(inputPath)) {
+        const std::string_view path(*bytes);
+        const std::size_t tail = std::min(path.size(), kTailLength);
+        return os::fromAnsiCodePage(std::string(path) + "._" +
+                                    std::string(path.substr(path.size() - tail)));
+    }
+    return std::string(inputPath) + "._" +
+           std::string(text::lastCharacters(inputPath, kTailLength));
 }
 
 std::string repairMission(const std::string& inputPath) {

@@ -12,6 +12,7 @@ namespace missionfix {
 std::string missionNameOf(std::string_view inputPath);
 
 // The input path, "._" and the input path's last two characters: hill.dat -> hill.dat._at.
+// A name the ANSI code page holds counts its characters in that code page's bytes.
 std::string repairedCopyPathOf(std::string_view inputPath);
 
 // Writes the repaired copy of the mission at inputPath and returns its path. Throws a member

@@ -53,15 +53,30 @@ else
 fi
 program=$(realpath "$program")
 
-# A prefix of the build's own, quiet, in English (the tests expect wine's English texts),
-# without the offers to install Mono and Gecko.
+# The locales the tests run wine in: English with UTF-8 names, as a Windows user's files have
+# names in any language (wine's ANSI code page is then 1252 and its texts English, which the
+# tests expect), and Japanese for code page 932.
+ensure_locale() {
+    local language=$1
+    if ! locale -a 2>/dev/null | grep -qix "$language.utf-\{0,1\}8"; then
+        echo "generating the locale $language.UTF-8"
+        localedef -i "$language" -f UTF-8 "$language.UTF-8"
+    fi
+}
+ensure_locale en_US
+ensure_locale ja_JP
+
+# A prefix of the build's own, quiet, without the offers to install Mono and Gecko.
 WINEPREFIX=$(dirname "$program")/wine-prefix
 mkdir -p "$WINEPREFIX"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=en_US.UTF-8
 
 # Wine's server and its background programs are started here, apart from the tests: started
 # by a test's run, they would keep that run's output pipes open and the test would wait for
 # them forever. They are stopped when the tests end.
+# A server left over from a run that was itself ended would refuse to let a new one start.
+/usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
+/usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
 /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 "$loader" wineboot --init </dev/null >/dev/null 2>&1

@@ -40,6 +40,16 @@ std::string expectedPicture(const samples::Land& land);
 // for this machine takes it for part of a name.
 std::filesystem::path hostPath(const TempDir& dir, std::string_view name);
 
+// A name written with '/' between folders, as the program under test is given it: the
+// Windows program gets Windows' backslashes.
+std::string programPath(std::string_view name);
+
+// Text as the program under test writes it where the ANSI code page decides (the "NAME"
+// chunk, console text sent to a file or a pipe): for the Windows program code page 1252, what
+// wine takes from an English locale, with '?' for each character it cannot hold; the program
+// built for this machine writes a name's bytes as they are.
+std::string inAnsiCodePage(std::string_view utf8);
+
 // The full path the program shows in its messages for a file in the test's folder.
 std::string shownPath(const TempDir& dir, std::string_view name);
 

@@ -5,7 +5,10 @@
 #include "tests/e2e/e2e_support.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <memory>
+#include <thread>
 
 using namespace missionfix::testing;
 using missionfix::samples::buildMission;
@@ -373,7 +376,9 @@ TEST_P(HeldFile, StopsTheRunOnWindowsOnly) {
     RunningTool holder("hold-file", {c.heldPath}, dir.path());
     ASSERT_EQ(holder.readLine(), "held");
 
+    const auto start = std::chrono::steady_clock::now();
     const RunResult result = runOn("hill.dat");
+    const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_SAME_BYTES(file("hill.dat"), mission);
     if (!testingWindowsProgram()) {
@@ -384,6 +389,7 @@ TEST_P(HeldFile, StopsTheRunOnWindowsOnly) {
     EXPECT_EQ(result.out,
               failureOutput(std::string(c.failure) + " \"" + shownPath(dir, c.heldPath) + "\". " +
                             shownSystemText(EBUSY)));
+    EXPECT_GE(waited, std::chrono::milliseconds(1900)) << "the file is tried again for 2 s";
     switch (c.held) {
     case HeldFileCase::mission:
         EXPECT_FALSE(exists("hill.dat._at")) << "nothing may be written";
@@ -399,6 +405,33 @@ TEST_P(HeldFile, StopsTheRunOnWindowsOnly) {
         EXPECT_EQ(file("hill.dat.bmp"), before);
         break;
     }
+}
+
+// Virus scanners, indexers and sync clients hold a new file for a moment: a file released
+// within the program's bounded wait does not stop the run.
+TEST_P(HeldFile, ReleasedAfterAMomentTheRunGoesOn) {
+    const HeldFileCase& c = GetParam();
+    const MissionParts parts;
+    const std::string mission = buildMission(parts);
+    writeMission("hill.dat", mission);
+    if (c.held != HeldFileCase::mission) {
+        writeMission(c.heldPath, "written before the run");
+    }
+    auto holder = std::make_unique<RunningTool>("hold-file", std::vector<std::string>{c.heldPath},
+                                                dir.path());
+    ASSERT_EQ(holder->readLine(), "held");
+    std::thread releaser([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        holder.reset();
+    });
+    const RunResult result = runOn("hill.dat");
+    releaser.join();
+    EXPECT_EQ(result.out, kOkOutput);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_SAME_BYTES(file("hill.dat"), mission);
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, "hill", kSampleRepairedText));
+    EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HeldFile,

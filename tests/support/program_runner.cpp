@@ -10,8 +10,10 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace missionfix::testing {
@@ -76,8 +78,25 @@ void makePipe(int fds[2]) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execChild(const std::vector<char*>& argv, const RunOptions& options, int inRead,
-                            int outWrite, int errWrite) {
+// The environment of the test with the run's own variables over it.
+std::vector<std::string> programEnvironment(const RunOptions& options) {
+    std::vector<std::string> variables;
+    const auto nameOf = [](std::string_view variable) {
+        return variable.substr(0, variable.find('='));
+    };
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view name = nameOf(*variable);
+        if (std::none_of(options.environment.begin(), options.environment.end(),
+                         [&](const std::string& own) { return nameOf(own) == name; })) {
+            variables.emplace_back(*variable);
+        }
+    }
+    variables.insert(variables.end(), options.environment.begin(), options.environment.end());
+    return variables;
+}
+
+[[noreturn]] void execChild(const std::vector<char*>& argv, const std::vector<char*>& envp,
+                            const RunOptions& options, int inRead, int outWrite, int errWrite) {
     // The test ignores SIGPIPE for itself; the program starts as a shell would start it.
     signal(SIGPIPE, SIG_DFL);
     dup2(inRead, 0);
@@ -101,8 +120,18 @@ void makePipe(int fds[2]) {
         }
         break;
     }
+    case RunOptions::Output::terminal:
+        break;
     }
-    dup2(errWrite, 2);
+    if (options.standardOutput == RunOptions::Output::terminal) {
+        // A session of its own, with the terminal as its controlling terminal.
+        setsid();
+        ioctl(inRead, TIOCSCTTY, 0);
+        dup2(inRead, 1);
+        dup2(inRead, 2);
+    } else {
+        dup2(errWrite, 2);
+    }
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
         _exit(127);
     }
@@ -115,7 +144,7 @@ void makePipe(int fds[2]) {
         const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
         setrlimit(RLIMIT_AS, &limit);
     }
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
 }
 
@@ -164,6 +193,92 @@ void pumpPipes(int inWrite, const std::string& input, int outRead, int errRead, 
     }
 }
 
+void waitForExit(pid_t child, RunResult& result) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+}
+
+// A run that shows nothing new for this long has hung; it is ended, and the test fails.
+constexpr int kTerminalQuietLimitMs = 120000;
+constexpr unsigned short kTerminalRows = 50;
+constexpr unsigned short kTerminalColumns = 400;
+
+int openTerminal(std::string& secondaryName) {
+    const int primary = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (primary < 0 || grantpt(primary) != 0 || unlockpt(primary) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    secondaryName = ptsname(primary);
+    return primary;
+}
+
+// The program on a pseudo-terminal of its own: what it shows is read until the last holder of
+// the terminal has closed it, and the input is typed once the awaited text has been shown.
+RunResult runInTerminal(const std::vector<char*>& argv, const std::vector<char*>& envp,
+                        const RunOptions& options) {
+    std::string secondaryName;
+    const int primary = openTerminal(secondaryName);
+    const int secondary = open(secondaryName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (secondary < 0) {
+        throw std::runtime_error("cannot open " + secondaryName);
+    }
+    // Wide enough that no line of the program wraps. Typed keys reach the program as typed:
+    // wine's console takes a carriage return for Enter, and would take the line feed the
+    // terminal makes of it, were the answer typed before the console takes the terminal
+    // over, for Ctrl+J.
+    const winsize size{kTerminalRows, kTerminalColumns, 0, 0};
+    ioctl(secondary, TIOCSWINSZ, &size);
+    termios modes{};
+    if (tcgetattr(secondary, &modes) == 0) {
+        modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+        tcsetattr(secondary, TCSANOW, &modes);
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        execChild(argv, envp, options, secondary, -1, -1);
+    }
+    close(secondary);
+
+    RunResult result;
+    bool typed = options.standardInput.empty();
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        if (!typed && result.out.find(options.typeInputAfter) != std::string::npos) {
+            const ssize_t n =
+                write(primary, options.standardInput.data(), options.standardInput.size());
+            typed = n == static_cast<ssize_t>(options.standardInput.size());
+        }
+        pollfd p{primary, POLLIN, 0};
+        const int ready = poll(&p, 1, kTerminalQuietLimitMs);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            kill(child, SIGKILL);
+            result.err = "the run showed nothing for " +
+                         std::to_string(kTerminalQuietLimitMs / 1000) + " s and was ended";
+            break;
+        }
+        const ssize_t n = read(primary, buffer.data(), buffer.size());
+        if (n <= 0) {
+            break; // EIO: nobody holds the terminal any more
+        }
+        result.out.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    close(primary);
+    waitForExit(child, result);
+    return result;
+}
+
 } // namespace
 
 bool testingNativeProgram() {
@@ -185,6 +300,11 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
     std::vector<std::string> words = programCommand(options.program);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argumentPointers(words);
+    std::vector<std::string> variables = programEnvironment(options);
+    std::vector<char*> envp = argumentPointers(variables);
+    if (options.standardOutput == RunOptions::Output::terminal) {
+        return runInTerminal(argv, envp, options);
+    }
 
     int in[2], out[2], err[2];
     makePipe(in);
@@ -198,7 +318,7 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        execChild(argv, options, in[0], out[1], err[1]);
+        execChild(argv, envp, options, in[0], out[1], err[1]);
     }
     close(in[0]);
     close(out[1]);
@@ -206,14 +326,7 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
 
     RunResult result;
     pumpPipes(in[1], options.standardInput, out[0], err[0], result);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
+    waitForExit(child, result);
     return result;
 }
 
@@ -224,6 +337,8 @@ RunningTool::RunningTool(std::string_view name, const std::vector<std::string>& 
     const std::vector<char*> argv = argumentPointers(words);
     RunOptions options;
     options.workingDirectory = workingDirectory;
+    std::vector<std::string> variables = programEnvironment(options);
+    const std::vector<char*> envp = argumentPointers(variables);
 
     int in[2], out[2];
     makePipe(in);
@@ -234,7 +349,7 @@ RunningTool::RunningTool(std::string_view name, const std::vector<std::string>& 
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        execChild(argv, options, in[0], out[1], STDERR_FILENO);
+        execChild(argv, envp, options, in[0], out[1], STDERR_FILENO);
     }
     close(in[0]);
     close(out[1]);

@@ -20,7 +20,19 @@ struct RunOptions {
     enum class Program { underTest, native } program = Program::underTest;
     std::filesystem::path workingDirectory;
     std::string standardInput; // sent whole, then the input is closed
-    enum class Output { captured, devFull, closed, brokenPipe } standardOutput = Output::captured;
+    // terminal: standard input, output and error are one pseudo-terminal, as in a console
+    // window; what the program shows is captured in `out`, and the standard input is typed
+    // in once the output holds `typeInputAfter` (a carriage return stays one: the terminal
+    // does not turn it into a line feed).
+    enum class Output {
+        captured,
+        devFull,
+        closed,
+        brokenPipe,
+        terminal
+    } standardOutput = Output::captured;
+    std::string typeInputAfter;
+    std::vector<std::string> environment;                // NAME=value, set for the program alone
     std::optional<unsigned long long> fileSizeLimit;     // RLIMIT_FSIZE, SIGXFSZ ignored
     std::optional<unsigned long long> addressSpaceLimit; // RLIMIT_AS
 };

@@ -1,0 +1,46 @@
+// Which outputs count as the mission itself: ids that tell nothing never do.
+#include "gtest/gtest.h"
+
+#include "io/file_id.h"
+
+#include <vector>
+
+namespace {
+
+using missionfix::os::FileId;
+using missionfix::os::isProtectedFile;
+
+struct IdCase {
+    const char* name;
+    FileId id;
+    std::vector<FileId> protectedFiles;
+    bool isProtected;
+};
+
+void PrintTo(const IdCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtectedFile : public ::testing::TestWithParam<IdCase> {};
+
+TEST_P(ProtectedFile, MatchesOnlyAKnownEqualId) {
+    EXPECT_EQ(isProtectedFile(GetParam().id, GetParam().protectedFiles), GetParam().isProtected);
+}
+
+const FileId kMission{7, 42, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProtectedFile,
+    ::testing::Values(IdCase{"SameFile", kMission, {FileId{1, 2, 3}, kMission}, true},
+                      IdCase{"OtherFile", FileId{7, 43, 0}, {kMission}, false},
+                      IdCase{"OtherVolume", FileId{8, 42, 0}, {kMission}, false},
+                      IdCase{"UpperHalfOfA128BitIdDiffers", FileId{7, 42, 1}, {kMission}, false},
+                      IdCase{"SameUpperHalf", FileId{7, 0, 9}, {FileId{7, 0, 9}}, true},
+                      // The id of a file whose id could not be read, against another such file.
+                      IdCase{"UnreadableIdsNeverMatch", FileId{}, {FileId{}}, false},
+                      // A file system that gives every file the index 0 on one volume.
+                      IdCase{"ZeroIndexNeverMatches", FileId{7, 0, 0}, {FileId{7, 0, 0}}, false},
+                      IdCase{"NothingProtected", kMission, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,113 @@
+// Text at the Windows door: UTF-8 inside, UTF-16 for the system, and back unchanged.
+#include "gtest/gtest.h"
+
+#include "io/text.h"
+
+#include <string>
+
+namespace {
+
+using missionfix::text::lastCharacters;
+using missionfix::text::toUtf16;
+using missionfix::text::toUtf8;
+
+struct RoundTripCase {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BothWays : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(BothWays, ConvertAndComeBackUnchanged) {
+    const RoundTripCase& c = GetParam();
+    EXPECT_EQ(toUtf16(c.utf8), c.utf16);
+    EXPECT_EQ(toUtf8(c.utf16), c.utf8);
+    EXPECT_EQ(toUtf8(toUtf16(c.utf8)), c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BothWays,
+    ::testing::Values(
+        RoundTripCase{"Empty", "", u""},
+        RoundTripCase{"Ascii", "C:\\maps\\hill.dat", u"C:\\maps\\hill.dat"},
+        RoundTripCase{"TwoBytes", "Łódź", u"Łódź"}, RoundTripCase{"Cyrillic", "Карты", u"Карты"},
+        RoundTripCase{"ThreeBytes", "地図\u3000", u"地図\u3000"},
+        RoundTripCase{"LastOfEachLength", "\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF",
+                      u"\u007F\u07FF\uFFFF\U0010FFFF"},
+        RoundTripCase{"SurrogatePair", "🗺", u"\U0001F5FA"},
+        // Windows names may hold a surrogate without its partner: it keeps its three bytes.
+        RoundTripCase{"LoneHighSurrogate",
+                      "a\xED\xA0\xBD"
+                      "b",
+                      std::u16string{u'a', 0xD83D, u'b'}},
+        RoundTripCase{"LoneLowSurrogate", "\xED\xBF\xBA", std::u16string{0xDFFA}},
+        RoundTripCase{"LowBeforeHigh", "\xED\xBF\xBA\xED\xA0\xBD", std::u16string{0xDFFA, 0xD83D}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct InvalidCase {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+};
+
+void PrintTo(const InvalidCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InvalidUtf8 : public ::testing::TestWithParam<InvalidCase> {};
+
+// Each byte that starts no valid sequence is one replacement character; what follows it is
+// read afresh.
+TEST_P(InvalidUtf8, BecomesReplacementCharacters) {
+    EXPECT_EQ(toUtf16(GetParam().utf8), GetParam().utf16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InvalidUtf8,
+    ::testing::Values(InvalidCase{"LoneContinuation", "a\x80z", u"a\uFFFDz"},
+                      InvalidCase{"CutAtTheEnd", "ab\xE5\x9C", u"ab\uFFFD\uFFFD"},
+                      InvalidCase{"CutByAscii",
+                                  "\xE5\x9C"
+                                  "a",
+                                  u"\uFFFD\uFFFDa"},
+                      InvalidCase{"Overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
+                      InvalidCase{"OverlongThreeBytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+                      InvalidCase{"BeyondUnicode", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                      InvalidCase{"NoSuchLeadByte", "\xF8\xFF", u"\uFFFD\uFFFD"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TailCase {
+    std::string text;
+    std::size_t count;
+    std::string tail;
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << "\"" << c.text << "\", " << c.count;
+}
+
+class LastCharacters : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(LastCharacters, CountCharactersNotBytes) {
+    EXPECT_EQ(lastCharacters(GetParam().text, GetParam().count), GetParam().tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LastCharacters,
+                         ::testing::Values(TailCase{"hill.dat", 2, "at"}, TailCase{"x", 2, "x"},
+                                           TailCase{"", 2, ""}, TailCase{"hill", 0, ""},
+                                           TailCase{"Łódź", 2, "dź"}, TailCase{"地図", 2, "地図"},
+                                           TailCase{"a🗺🗺", 2, "🗺🗺"},
+                                           TailCase{"a🗺b", 2, "🗺b"},
+                                           TailCase{"a\xED\xA0\xBD"
+                                                    "b",
+                                                    2,
+                                                    "\xED\xA0\xBD"
+                                                    "b"},
+                                           TailCase{"ab\x80", 2, "b\x80"}));
+
+} // namespace
