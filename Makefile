@@ -65,7 +65,8 @@ bench:
 
 windows:
 	@bash scripts/ensure-packages.sh $(WINDOWS_PACKAGES)
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DMISSIONFIX_WERROR=ON
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON
 	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
 
 test-windows: build windows
