@@ -18,8 +18,9 @@ JOBS ?= 2
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-i686
-# wine64 and the 64-bit cross compiler stand in where the kernel runs no 32-bit code.
-WINE_PACKAGES = wine wine32:i386 wine64 g++-mingw-w64-x86-64
+# wine64 and the 64-bit cross compiler stand in where the kernel runs no 32-bit code;
+# xmllint (libxml2-utils) reads the manifest back out of the 32-bit program.
+WINE_PACKAGES = wine wine32:i386 wine64 g++-mingw-w64-x86-64 libxml2-utils
 
 .PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows clean
 
