@@ -18,8 +18,10 @@ JOBS ?= 2
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-i686
-# wine64 and the 64-bit cross compiler stand in where the kernel runs no 32-bit code.
-WINE_PACKAGES = wine wine32:i386 wine64 g++-mingw-w64-x86-64 locales
+# wine64 and the 64-bit cross compiler stand in where the kernel runs no 32-bit code;
+# xmllint (libxml2-utils) reads the manifest back out of the 32-bit program; the tests run
+# wine in UTF-8 locales that `locales` makes.
+WINE_PACKAGES = wine wine32:i386 wine64 g++-mingw-w64-x86-64 libxml2-utils locales
 
 .PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows clean
 
@@ -65,7 +67,8 @@ bench:
 
 windows:
 	@bash scripts/ensure-packages.sh $(WINDOWS_PACKAGES)
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DMISSIONFIX_WERROR=ON
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON
 	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
 
 test-windows: build windows

@@ -33,6 +33,8 @@ check_program() {
         esac
     done
     echo "$1: 32-bit console program, needs only kernel32.dll and msvcrt.dll"
+    # Its manifest, its version information, and stripped as a release build.
+    bash "$(dirname "${BASH_SOURCE[0]}")/check-windows-release.sh" "$1"
 }
 
 check_program "$windows/missionfix.exe"
