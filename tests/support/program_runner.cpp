@@ -76,10 +76,26 @@ void makePipe(int fds[2]) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execChild(const std::vector<char*>& argv, const RunOptions& options, int inRead,
-                            int outWrite, int errWrite) {
+// The child's environment: this process's, and what the options add.
+std::vector<std::string> childEnvironment(const RunOptions& options) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    if (options.failAllocationsFrom) {
+        environment.push_back("LD_PRELOAD=" MISSIONFIX_FAIL_LARGE_ALLOCATIONS);
+        environment.push_back("FAIL_ALLOCATIONS_FROM=" +
+                              std::to_string(*options.failAllocationsFrom));
+    }
+    return environment;
+}
+
+[[noreturn]] void execChild(const std::vector<char*>& argv, char* const* environment,
+                            const RunOptions& options, int inRead, int outWrite, int errWrite,
+                            bool underWine) {
     // The test ignores SIGPIPE for itself; the program starts as a shell would start it.
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, underWine && options.fileSizeLimit ? SIG_IGN : SIG_DFL);
     dup2(inRead, 0);
     switch (options.standardOutput) {
     case RunOptions::Output::captured:
@@ -106,8 +122,10 @@ void makePipe(int fds[2]) {
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
         _exit(127);
     }
+    if (options.removeWorkingDirectory && rmdir(options.workingDirectory.c_str()) != 0) {
+        _exit(127);
+    }
     if (options.fileSizeLimit) {
-        signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -115,7 +133,7 @@ void makePipe(int fds[2]) {
         const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
         setrlimit(RLIMIT_AS, &limit);
     }
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), environment);
     _exit(127);
 }
 
@@ -185,6 +203,9 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
     std::vector<std::string> words = programCommand(options.program);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argumentPointers(words);
+    std::vector<std::string> environment = childEnvironment(options);
+    const std::vector<char*> envp = argumentPointers(environment);
+    const bool underWine = options.program == Program::underTest && testingWindowsProgram();
 
     int in[2], out[2], err[2];
     makePipe(in);
@@ -198,7 +219,7 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        execChild(argv, options, in[0], out[1], err[1]);
+        execChild(argv, envp.data(), options, in[0], out[1], err[1], underWine);
     }
     close(in[0]);
     close(out[1]);
@@ -224,6 +245,8 @@ RunningTool::RunningTool(std::string_view name, const std::vector<std::string>& 
     const std::vector<char*> argv = argumentPointers(words);
     RunOptions options;
     options.workingDirectory = workingDirectory;
+    std::vector<std::string> environment = childEnvironment(options);
+    const std::vector<char*> envp = argumentPointers(environment);
 
     int in[2], out[2];
     makePipe(in);
@@ -234,7 +257,8 @@ RunningTool::RunningTool(std::string_view name, const std::vector<std::string>& 
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        execChild(argv, options, in[0], out[1], STDERR_FILENO);
+        execChild(argv, envp.data(), options, in[0], out[1], STDERR_FILENO,
+                  testingWindowsProgram());
     }
     close(in[0]);
     close(out[1]);
