@@ -105,7 +105,12 @@ Handle createForReadWrite(const std::string& path, std::span<const FileId> prote
         ::close(fd);
         throw cannotCreate(path, fileInUseError());
     }
-    if (ftruncate(fd, 0) != 0) {
+    // A file that is already empty is left alone: emptying it changes nothing, and on ext4 a
+    // file emptied and then written is forced to disk when it is closed, which costs a large
+    // copy tens of milliseconds. Anything else is emptied, and what cannot be (a FIFO, a
+    // device) is refused.
+    const bool empty = S_ISREG(info.st_mode) && info.st_size == 0;
+    if (!empty && ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         throw cannotCreate(path, error);
