@@ -119,6 +119,8 @@ class TurnLimitScan {
 
 constexpr std::size_t kMostHeldBack = kTurnPattern.size() - 1;
 
+// Reads the body in pieces as copyFrom does, and writes each piece less what the scan holds
+// back. A piece whose read falls short is not written, nor are the bytes held back for it.
 void convertTextBody(TStream& in, TStream& out, std::int64_t length) {
     std::vector<char> buffer(kMostHeldBack + static_cast<std::size_t>(std::min<std::int64_t>(
                                                  length, TStream::kCopyPieceSize)));
