@@ -2,7 +2,10 @@
 // same files, and set against the physical limit of copying the same bytes: with cp for the
 // typical mission, with dd in blocks of 64 KiB for missions with large text chunks.
 //
-//   missionfix-bench PROGRAM [--pairs N] [--runs N] [--work FOLDER]
+//   missionfix-bench PROGRAM [--pairs N] [--runs N] [--work FOLDER] [--against OTHER]
+//
+// --against times another build of the program (an earlier version, say) in pairs with
+// PROGRAM on the typical mission.
 //
 // The machine it runs on is usually shared, so every time is a median of many runs, and the
 // program and cp take turns (alternating which goes first) so that both meet the same noise.
@@ -50,8 +53,9 @@ constexpr double kLargeMissionLimitAgainstDd = 1.5;
 
 struct Options {
     std::string program;
-    int pairs = 101; // program and cp, alternately, on the typical mission
-    int runs = 15;   // pairs of the program and dd per text size in the scaling series
+    std::string against; // another build to time in pairs with the program, when given
+    int pairs = 101;     // program and cp, alternately, on the typical mission
+    int runs = 15;       // pairs of the program and dd per text size in the scaling series
     fs::path work;
 };
 
@@ -149,6 +153,9 @@ class Bench {
         std::printf("missionfix benchmark: %s\n", o_.program.c_str());
         std::printf("work folder: %s\n\n", o_.work.c_str());
         compareWithCopy();
+        if (!o_.against.empty()) {
+            compareWithOtherBuild();
+        }
         countSystemCalls();
         measureMemory();
         measureScaling();
@@ -181,17 +188,19 @@ class Bench {
 
     // The program's command on a mission, behind an optional prefix (a tracer, a meter).
     std::vector<std::string> programCommand(const Mission& mission,
-                                            std::vector<std::string> prefix = {}) const {
-        prefix.push_back(o_.program);
+                                            std::vector<std::string> prefix = {},
+                                            const std::string& program = {}) const {
+        prefix.push_back(program.empty() ? o_.program : program);
         prefix.push_back(mission.path.string());
         return prefix;
     }
 
     // One run of the program, its outputs removed first so that it creates them as new files.
-    double runProgram(const Mission& mission, const std::vector<std::string>& prefix = {}) {
+    double runProgram(const Mission& mission, const std::vector<std::string>& prefix = {},
+                      const std::string& program = {}) {
         removeOutputs(mission);
         const fs::path console = o_.work / "console.txt";
-        const double seconds = runCommand(programCommand(mission, prefix), console);
+        const double seconds = runCommand(programCommand(mission, prefix, program), console);
         if (readWhole(console) != "OK!\r\n") {
             throw std::runtime_error("the program did not say OK! on " + mission.path.string() +
                                      "; its output is in " + console.string());
@@ -248,6 +257,31 @@ class Bench {
         std::printf("  (cp reads the mission and writes it once; missionfix reads it, writes the\n"
                     "   repaired copy, reads the land back and writes the %zu-byte picture)\n\n",
                     kPictureSize);
+    }
+
+    void compareWithOtherBuild() {
+        for (int i = 0; i < 3; ++i) {
+            runProgram(typical_, {}, o_.against);
+        }
+        std::vector<double> program, other, ratio;
+        for (int i = 0; i < o_.pairs; ++i) {
+            double p = 0, a = 0;
+            if (i % 2 == 0) {
+                p = runProgram(typical_);
+                a = runProgram(typical_, {}, o_.against);
+            } else {
+                a = runProgram(typical_, {}, o_.against);
+                p = runProgram(typical_);
+            }
+            program.push_back(p);
+            other.push_back(a);
+            ratio.push_back(p / a);
+        }
+        std::printf("== the same mission against %s, %d alternating pairs\n", o_.against.c_str(),
+                    o_.pairs);
+        std::printf("  missionfix        median %7.2f ms\n", 1000 * median(program));
+        std::printf("  the other build   median %7.2f ms\n", 1000 * median(other));
+        std::printf("  missionfix / the other build, median of the pairs: %.2f\n\n", median(ratio));
     }
 
     struct CallSizes {
@@ -423,8 +457,8 @@ class Bench {
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: missionfix-bench PROGRAM [--pairs N] [--runs N] [--work FOLDER]\n");
+    std::fprintf(stderr, "usage: missionfix-bench PROGRAM [--pairs N] [--runs N] [--work FOLDER] "
+                         "[--against OTHER]\n");
     return 2;
 }
 
@@ -439,6 +473,8 @@ int main(int argc, char** argv) {
             options.pairs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--runs" && hasValue) {
             options.runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--against" && hasValue) {
+            options.against = fs::absolute(argv[++i]).string();
         } else if (arg == "--work" && hasValue) {
             options.work = argv[++i];
         } else if (options.program.empty() && !arg.starts_with("--")) {
