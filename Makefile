@@ -63,7 +63,8 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON \
 	    -DMISSIONFIX_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j$(JOBS) --target missionfix missionfix-bench
-	$(BENCH_BUILD)/bench/missionfix-bench $(BENCH_BUILD)/missionfix --work $(BENCH_BUILD)/work
+	$(BENCH_BUILD)/bench/missionfix-bench $(BENCH_BUILD)/missionfix --work $(BENCH_BUILD)/work \
+	    $(if $(BENCH_AGAINST),--against $(BENCH_AGAINST))
 
 windows:
 	@bash scripts/ensure-packages.sh $(WINDOWS_PACKAGES)

@@ -32,47 +32,81 @@ int hexDigitValue(char c) {
     return -1;
 }
 
-// Strips a hexadecimal prefix; returns whether there was one.
-bool stripHexPrefix(std::string_view& digits) {
-    for (std::string_view prefix : {"$", "0x", "0X", "x", "X"}) {
-        if (digits.starts_with(prefix)) {
-            digits.remove_prefix(prefix.size());
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
-std::optional<std::int32_t> parseConsoleInteger(std::string_view word) {
-    bool negative = false;
-    if (!word.empty() && (word.front() == '+' || word.front() == '-')) {
-        negative = word.front() == '-';
-        word.remove_prefix(1);
+void ConsoleIntegerReader::add(char c) {
+    switch (state_) {
+    case State::start:
+        if (c == '+' || c == '-') {
+            negative_ = c == '-';
+            state_ = State::afterSign;
+            return;
+        }
+        [[fallthrough]];
+    case State::afterSign:
+        if (c == '$' || c == 'x' || c == 'X') {
+            hex_ = true;
+            state_ = State::digits;
+            return;
+        }
+        if (c == '0') {
+            // A decimal zero, or the start of "0x".
+            hasDigits_ = true;
+            state_ = State::leadingZero;
+            return;
+        }
+        state_ = State::digits;
+        break;
+    case State::leadingZero:
+        if (c == 'x' || c == 'X') {
+            hex_ = true;
+            hasDigits_ = false;
+            state_ = State::digits;
+            return;
+        }
+        state_ = State::digits;
+        break;
+    case State::digits:
+        break;
+    case State::invalid:
+        return;
     }
-    const bool hex = stripHexPrefix(word);
-    if (word.empty()) {
+    addDigit(c);
+}
+
+void ConsoleIntegerReader::addDigit(char c) {
+    const std::uint64_t base = hex_ ? 16 : 10;
+    const std::uint64_t limit =
+        hex_ ? std::numeric_limits<std::uint32_t>::max()
+             : (negative_ ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
+    const int digit = hexDigitValue(c);
+    if (digit < 0 || static_cast<std::uint64_t>(digit) >= base) {
+        state_ = State::invalid;
+        return;
+    }
+    // Leading zeros leave the value at 0, however many there are.
+    value_ = value_ * base + static_cast<std::uint64_t>(digit);
+    hasDigits_ = true;
+    if (value_ > limit) {
+        state_ = State::invalid;
+    }
+}
+
+std::optional<std::int32_t> ConsoleIntegerReader::value() const {
+    if (state_ == State::invalid || !hasDigits_) {
         return std::nullopt;
     }
-    const std::uint64_t base = hex ? 16 : 10;
-    const std::uint64_t limit =
-        hex ? std::numeric_limits<std::uint32_t>::max()
-            : (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1);
-    std::uint64_t value = 0;
-    for (char c : word) {
-        const int digit = hexDigitValue(c);
-        if (digit < 0 || static_cast<std::uint64_t>(digit) >= base) {
-            return std::nullopt;
-        }
-        value = value * base + static_cast<std::uint64_t>(digit);
-        if (value > limit) {
-            return std::nullopt;
-        }
-    }
     // Hexadecimal values above 0x7FFFFFFF wrap, as a 32-bit register holds them.
-    const auto bits = static_cast<std::uint32_t>(negative ? 0 - value : value);
+    const auto bits = static_cast<std::uint32_t>(negative_ ? 0 - value_ : value_);
     return static_cast<std::int32_t>(bits);
+}
+
+std::optional<std::int32_t> parseConsoleInteger(std::string_view word) {
+    ConsoleIntegerReader reader;
+    for (char c : word) {
+        reader.add(c);
+    }
+    return reader.value();
 }
 
 Console::Console() : flushEachLine_(os::standardOutputIsConsole()) {}
@@ -116,12 +150,13 @@ void Console::waitForNumber() {
     if (c == kEndOfInput || c == kEndOfFileCharacter) {
         return;
     }
-    std::string word;
+    // The word is read to its end, however long, but only its value is kept.
+    ConsoleIntegerReader reader;
     while (c != kEndOfInput && !isSpaceOrControl(c)) {
-        word += static_cast<char>(c);
+        reader.add(static_cast<char>(c));
         c = nextInputByte();
     }
-    if (!parseConsoleInteger(word)) {
+    if (!reader.value()) {
         throw EInOutError();
     }
 }

@@ -37,7 +37,26 @@ class Console {
 
 // An integer as the closing wait accepts it: an optional sign, then decimal digits within the
 // signed 32-bit range, or hexadecimal digits after "$", "x" or "0x" (x in either case) within
-// 32 bits.
+// 32 bits. Leading zeros are allowed, as many as there are.
 std::optional<std::int32_t> parseConsoleInteger(std::string_view word);
+
+// The same, read one character at a time: a word of any length is judged in a few bytes of
+// state, never stored.
+class ConsoleIntegerReader {
+  public:
+    void add(char c);
+    // The integer, or nothing when the word read so far is not one.
+    std::optional<std::int32_t> value() const;
+
+  private:
+    enum class State { start, afterSign, leadingZero, digits, invalid };
+    void addDigit(char c);
+
+    State state_ = State::start;
+    bool negative_ = false;
+    bool hex_ = false;
+    bool hasDigits_ = false;
+    std::uint64_t value_ = 0;
+};
 
 } // namespace missionfix

@@ -1,13 +1,18 @@
 // missionfix-bench: the program's speed, system calls and memory, measured in one run on the
-// same files, and set against the physical limit of copying the same bytes with cp (and, for
-// large text chunks, with dd through one buffer as large as the file).
+// same files, and set against the physical limit of copying the same bytes: with cp for the
+// typical mission, with dd in blocks of 64 KiB for missions with large text chunks.
 //
-//   missionfix-bench PROGRAM [--pairs N] [--runs N] [--work FOLDER]
+//   missionfix-bench PROGRAM [--pairs N] [--runs N] [--work FOLDER] [--against OTHER]
+//
+// --against times another build of the program (an earlier version, say) in pairs with
+// PROGRAM on the typical mission.
 //
 // The machine it runs on is usually shared, so every time is a median of many runs, and the
 // program and cp take turns (alternating which goes first) so that both meet the same noise.
 // Prints the figures, then a verdict for each expectation that does not depend on the
-// machine's speed (memory, system calls); exits with status 1 when one of those fails.
+// machine's speed (memory, system calls); exits with status 1 when one of those fails. The
+// time against dd, a ratio that a busy shared machine moves, is set against its goal but
+// decides nothing.
 #include "tools/sample_mission.h"
 
 #include <algorithm>
@@ -41,12 +46,16 @@ constexpr std::size_t kMiB = 1024 * 1024;
 constexpr std::size_t kCopyPiece = 61440;
 constexpr std::size_t kPictureSize = 1337398;
 constexpr std::size_t kPicturePixels = 1920 * 696;
-constexpr std::size_t kMemoryAllowance = 4 * kMiB; // beyond the text chunk's length
+// Every body streams through in pieces, so the peak is the same whatever the mission.
+constexpr std::size_t kPeakMemoryLimit = 5 * kMiB;
+// With a 64 MiB text chunk the run is mostly moving bytes, as dd is.
+constexpr double kLargeMissionLimitAgainstDd = 1.5;
 
 struct Options {
     std::string program;
-    int pairs = 101; // program and cp, alternately, on the typical mission
-    int runs = 15;   // per text size in the scaling series
+    std::string against; // another build to time in pairs with the program, when given
+    int pairs = 101;     // program and cp, alternately, on the typical mission
+    int runs = 15;       // pairs of the program and dd per text size in the scaling series
     fs::path work;
 };
 
@@ -144,6 +153,9 @@ class Bench {
         std::printf("missionfix benchmark: %s\n", o_.program.c_str());
         std::printf("work folder: %s\n\n", o_.work.c_str());
         compareWithCopy();
+        if (!o_.against.empty()) {
+            compareWithOtherBuild();
+        }
         countSystemCalls();
         measureMemory();
         measureScaling();
@@ -176,17 +188,19 @@ class Bench {
 
     // The program's command on a mission, behind an optional prefix (a tracer, a meter).
     std::vector<std::string> programCommand(const Mission& mission,
-                                            std::vector<std::string> prefix = {}) const {
-        prefix.push_back(o_.program);
+                                            std::vector<std::string> prefix = {},
+                                            const std::string& program = {}) const {
+        prefix.push_back(program.empty() ? o_.program : program);
         prefix.push_back(mission.path.string());
         return prefix;
     }
 
     // One run of the program, its outputs removed first so that it creates them as new files.
-    double runProgram(const Mission& mission, const std::vector<std::string>& prefix = {}) {
+    double runProgram(const Mission& mission, const std::vector<std::string>& prefix = {},
+                      const std::string& program = {}) {
         removeOutputs(mission);
         const fs::path console = o_.work / "console.txt";
-        const double seconds = runCommand(programCommand(mission, prefix), console);
+        const double seconds = runCommand(programCommand(mission, prefix, program), console);
         if (readWhole(console) != "OK!\r\n") {
             throw std::runtime_error("the program did not say OK! on " + mission.path.string() +
                                      "; its output is in " + console.string());
@@ -202,13 +216,12 @@ class Bench {
         return runCommand({"cp", mission.path.string(), target.string()}, o_.work / "cp.txt");
     }
 
-    // dd with one buffer as large as the mission: what copying costs when, as the program
-    // does with the text chunk, the bytes pass through memory in one piece.
-    double runOneBufferCopy(const Mission& mission) {
+    // dd in blocks of 64 KiB to a new file: the mission read once and written once in pieces
+    // about as large as the program's.
+    double runBlockCopy(const Mission& mission) {
         const fs::path target = o_.work / "dd-target.dat";
         fs::remove(target);
-        return runCommand({"dd", "if=" + mission.path.string(), "of=" + target.string(),
-                           "bs=" + std::to_string(fs::file_size(mission.path))},
+        return runCommand({"dd", "if=" + mission.path.string(), "of=" + target.string(), "bs=64K"},
                           o_.work / "dd.txt");
     }
 
@@ -244,6 +257,31 @@ class Bench {
         std::printf("  (cp reads the mission and writes it once; missionfix reads it, writes the\n"
                     "   repaired copy, reads the land back and writes the %zu-byte picture)\n\n",
                     kPictureSize);
+    }
+
+    void compareWithOtherBuild() {
+        for (int i = 0; i < 3; ++i) {
+            runProgram(typical_, {}, o_.against);
+        }
+        std::vector<double> program, other, ratio;
+        for (int i = 0; i < o_.pairs; ++i) {
+            double p = 0, a = 0;
+            if (i % 2 == 0) {
+                p = runProgram(typical_);
+                a = runProgram(typical_, {}, o_.against);
+            } else {
+                a = runProgram(typical_, {}, o_.against);
+                p = runProgram(typical_);
+            }
+            program.push_back(p);
+            other.push_back(a);
+            ratio.push_back(p / a);
+        }
+        std::printf("== the same mission against %s, %d alternating pairs\n", o_.against.c_str(),
+                    o_.pairs);
+        std::printf("  missionfix        median %7.2f ms\n", 1000 * median(program));
+        std::printf("  the other build   median %7.2f ms\n", 1000 * median(other));
+        std::printf("  missionfix / the other build, median of the pairs: %.2f\n\n", median(ratio));
     }
 
     struct CallSizes {
@@ -336,61 +374,57 @@ class Bench {
 
     void measureMemory() {
         std::printf("== peak resident memory (/usr/bin/time, largest of 3 runs)\n");
-        for (const Mission* mission : {&typical_, &scaled_.back()}) {
+        std::vector<const Mission*> missions = {&typical_};
+        for (const Mission& mission : scaled_) {
+            missions.push_back(&mission);
+        }
+        for (const Mission* mission : missions) {
             long peak = 0;
             for (int i = 0; i < 3; ++i) {
                 peak = std::max(peak, peakKiB(*mission));
             }
-            const std::size_t limit = mission->textBytes + kMemoryAllowance;
-            std::printf("  text chunk %8zu bytes: peak %6.2f MiB, limit %6.2f MiB "
-                        "(text chunk + 4 MiB)\n",
-                        mission->textBytes, peak / 1024.0,
-                        static_cast<double>(limit) / static_cast<double>(kMiB));
-            expect(static_cast<std::size_t>(peak) * 1024 <= limit,
-                   "peak memory within the text chunk's length plus 4 MiB (" +
-                       mission->path.filename().string() + ")");
+            std::printf("  text chunk %8zu bytes: peak %5.2f MiB\n", mission->textBytes,
+                        peak / 1024.0);
+            expect(static_cast<std::size_t>(peak) * 1024 <= kPeakMemoryLimit,
+                   "peak memory within 5 MiB (" + mission->path.filename().string() + ")");
         }
         std::printf("\n");
     }
 
     void measureScaling() {
-        std::printf("== scaling with the text chunk (\"Turn=100\" every 100 bytes), median of %d "
-                    "rounds\n",
+        std::printf("== large text chunks (\"Turn=100\" every 100 bytes) against dd bs=64K of "
+                    "the same file,\n   %d alternating pairs per size\n",
                     o_.runs);
         for (const Mission& mission : scaled_) {
             runProgram(mission); // warm-up
+            runBlockCopy(mission);
         }
-        // Each round runs the three commands on each size, in a rotating order.
         const std::size_t sizes = scaled_.size();
-        std::vector<std::vector<double>> program(sizes), copy(sizes), oneBuffer(sizes);
+        std::vector<std::vector<double>> program(sizes), blockCopy(sizes), ratio(sizes);
         for (int i = 0; i < o_.runs; ++i) {
             for (std::size_t k = 0; k < sizes; ++k) {
-                for (std::size_t turn = 0; turn < 3; ++turn) {
-                    switch ((turn + k + static_cast<std::size_t>(i)) % 3) {
-                    case 0:
-                        program[k].push_back(runProgram(scaled_[k]));
-                        break;
-                    case 1:
-                        copy[k].push_back(runCopy(scaled_[k]));
-                        break;
-                    default:
-                        oneBuffer[k].push_back(runOneBufferCopy(scaled_[k]));
-                        break;
-                    }
+                double p = 0, d = 0;
+                if ((i + static_cast<int>(k)) % 2 == 0) {
+                    p = runProgram(scaled_[k]);
+                    d = runBlockCopy(scaled_[k]);
+                } else {
+                    d = runBlockCopy(scaled_[k]);
+                    p = runProgram(scaled_[k]);
                 }
+                program[k].push_back(p);
+                blockCopy[k].push_back(d);
+                ratio[k].push_back(p / d);
             }
         }
         std::vector<double> seconds;
-        std::printf("  %8s %11s %10s %10s %8s %14s %8s\n", "text", "missionfix", "per MiB", "cp",
-                    "ratio", "dd one buffer", "ratio");
+        std::printf("  %8s %11s %10s %11s %22s\n", "text", "missionfix", "per MiB", "dd bs=64K",
+                    "missionfix / dd, pairs");
         for (std::size_t k = 0; k < sizes; ++k) {
             const double mib = static_cast<double>(scaled_[k].textBytes) / kMiB;
             const double p = median(program[k]);
-            const double c = median(copy[k]);
-            const double d = median(oneBuffer[k]);
             seconds.push_back(p);
-            std::printf("  %4.0f MiB %8.1f ms %7.2f ms %7.1f ms %8.2f %11.1f ms %8.2f\n", mib,
-                        1000 * p, 1000 * p / mib, 1000 * c, p / c, 1000 * d, p / d);
+            std::printf("  %4.0f MiB %8.1f ms %7.2f ms %8.1f ms %22.2f\n", mib, 1000 * p,
+                        1000 * p / mib, 1000 * median(blockCopy[k]), median(ratio[k]));
         }
         // The land and the picture cost the same at every size; what each MiB of text adds
         // shows whether the work grows linearly.
@@ -403,6 +437,10 @@ class Bench {
         std::printf("  time each MiB of text adds: 1 -> 8 MiB %.2f ms, 8 -> 64 MiB %.2f ms "
                     "(ratio %.2f; 1.00 is exactly linear)\n",
                     1000 * low, 1000 * high, high / low);
+        std::printf("  [goal %s] 64 MiB text chunk within %.1f x dd bs=64K (median of the pairs "
+                    "%.2f)\n",
+                    median(ratio.back()) <= kLargeMissionLimitAgainstDd ? "met" : "missed",
+                    kLargeMissionLimitAgainstDd, median(ratio.back()));
     }
 
     void expect(bool holds, const std::string& what) {
@@ -419,8 +457,8 @@ class Bench {
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: missionfix-bench PROGRAM [--pairs N] [--runs N] [--work FOLDER]\n");
+    std::fprintf(stderr, "usage: missionfix-bench PROGRAM [--pairs N] [--runs N] [--work FOLDER] "
+                         "[--against OTHER]\n");
     return 2;
 }
 
@@ -435,6 +473,8 @@ int main(int argc, char** argv) {
             options.pairs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--runs" && hasValue) {
             options.runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--against" && hasValue) {
+            options.against = fs::absolute(argv[++i]).string();
         } else if (arg == "--work" && hasValue) {
             options.work = argv[++i];
         } else if (options.program.empty() && !arg.starts_with("--")) {

@@ -5,7 +5,10 @@
 //   - a run that fails fails with "Stream read error" (the only failure a mission's bytes can
 //     cause when the disk has room), and leaves no picture and no size fix-up behind;
 //   - a run that succeeds has written a repaired copy whose size field is its length less 8,
-//     and a picture of exactly 1337398 bytes drawn from the land data at the copy's end.
+//     and a picture of exactly 1337398 bytes drawn from the land data at the copy's end;
+//   - a text chunk in the copy is either its header alone or the whole body, and the body is
+//     the mission's with every "Turn=100" before the first zero byte replaced, as one scan
+//     over the whole body gives it, however the body was cut into pieces on its way.
 // A broken promise aborts, which libFuzzer reports as a finding. Sanitizer reports end the
 // run on their own.
 #include "io/errors.h"
@@ -99,6 +102,71 @@ void checkPictureMatchesCopy(std::string_view picture, std::string_view copy) {
     check(at == picture.size(), "the picture rows are not the copy's land rows, bottom row first");
 }
 
+// The body of the chunk at `index` (0 for the first chunk after the file header), or nothing
+// when the file ends before its header does. `whole` tells whether the body is complete.
+struct ChunkBody {
+    std::string_view bytes;
+    bool whole = false;
+};
+
+std::optional<ChunkBody> chunkBody(std::string_view file, std::size_t index) {
+    constexpr std::size_t kFileHeaderSize = 20;
+    constexpr std::size_t kChunkHeaderSize = 8;
+    std::size_t at = kFileHeaderSize;
+    for (std::size_t i = 0;; ++i) {
+        if (file.size() < at || file.size() - at < kChunkHeaderSize) {
+            return std::nullopt;
+        }
+        const auto length = static_cast<std::int32_t>(u32At(file, at + 4));
+        at += kChunkHeaderSize;
+        if (length < 0) {
+            return std::nullopt;
+        }
+        const auto size = static_cast<std::size_t>(length);
+        const bool whole = file.size() - at >= size;
+        if (i == index) {
+            return ChunkBody{file.substr(at, whole ? size : file.size() - at), whole};
+        }
+        if (!whole) {
+            return std::nullopt;
+        }
+        at += size;
+    }
+}
+
+// What one scan over the whole text body makes of it.
+std::string repairedText(std::string_view body) {
+    std::string text(body);
+    const std::size_t end = std::min(text.find('\0'), text.size());
+    for (std::size_t at = text.find("Turn=100"); at != std::string::npos && at + 8 <= end;
+         at = text.find("Turn=100", at + 8)) {
+        text.replace(at + 5, 3, "99 ");
+    }
+    return text;
+}
+
+// The text chunk is the third chunk of an editor-form mission ("GUID" first) and the fourth
+// of a fixed-form one; it is always the fourth of the copy.
+void checkTextChunk(std::string_view mission, std::string_view copy) {
+    const std::optional<ChunkBody> first = chunkBody(mission, 0);
+    if (!first) {
+        return;
+    }
+    const bool editorForm = mission.substr(20, 4) == "GUID";
+    const std::optional<ChunkBody> original = chunkBody(mission, editorForm ? 2 : 3);
+    const std::optional<ChunkBody> written = chunkBody(copy, 3);
+    if (!original || !written) {
+        return;
+    }
+    check(written->whole || written->bytes.empty(),
+          "the text chunk was written in part: a body is written whole or not at all");
+    if (written->whole) {
+        check(original->whole, "a text chunk was written whole from a mission that cuts it");
+        check(written->bytes == repairedText(original->bytes),
+              "the text chunk differs from one scan over the whole body");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -136,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::string> picture = readWhole(picturePath);
     check(copy.has_value(), "no repaired copy: it is created before the first read");
 
+    checkTextChunk(mission, *copy);
     if (!repaired) {
         // The copy holds what was written before the failure; the header comes first, and the
         // size field is never fixed up.

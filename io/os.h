@@ -22,7 +22,8 @@ using Handle = int;
 
 enum class SeekOrigin { beginning, current, end };
 
-// Opens an existing file for reading; throws EFOpenError.
+// Opens an existing file for reading, without waiting for a FIFO's writer (one without a
+// writer reads as empty); throws EFOpenError.
 Handle openForReading(const std::string& path);
 
 // Creates a file for reading and writing, emptying it if it exists. Refuses, before anything
@@ -47,7 +48,8 @@ std::int64_t sizeOf(Handle handle);
 FileId idOf(Handle handle);
 std::optional<FileId> idOfPath(const std::string& path);
 
-// The path as the user's messages show it: absolute, with "." and ".." folded away.
+// The path as the user's messages show it: absolute, with "." and ".." folded away; as given
+// when the current folder cannot be found.
 std::string fullPathName(const std::string& path);
 
 // The system's text for an error code, trailing blanks, control characters and full stops
@@ -73,8 +75,9 @@ std::string fromAnsiCodePage(std::string_view bytes);
 std::vector<std::string> programArguments(int argc, char** argv);
 
 // Console. At start-up the standard handles are prepared: a closed one is reserved so that
-// no file the program opens can take its place, and a write to a closed pipe becomes a write
-// error instead of ending the program; writes to them then fail as they should.
+// no file the program opens can take its place, and a write to a closed pipe, or past the
+// file-size limit, becomes a write error instead of ending the program; writes to them then
+// fail as they should.
 void prepareStandardHandles();
 bool standardOutputIsConsole();
 // Writes all bytes or throws EInOutError with the system's text.

@@ -33,13 +33,44 @@ void refuseDirectory(int fd, const std::string& path) {
     }
 }
 
+// Opens without waiting: a FIFO opened for reading would otherwise wait for a writer, for
+// ever if none comes. Once open, the file is made blocking again, so that a read waits for
+// data as reads of the program's files do; a FIFO without a writer then reads as empty.
+// Returns -1 with errno set on failure.
+int openWithoutWaiting(const std::string& path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return -1;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// The current folder, or nothing when it cannot be found (it has been removed, say).
+std::optional<std::string> currentFolder() {
+    std::vector<char> folder(4096);
+    while (getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return std::nullopt;
+        }
+        folder.resize(folder.size() * 2);
+    }
+    return std::string(folder.data());
+}
+
 } // namespace
 
 Handle openForReading(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openWithoutWaiting(path, O_RDONLY);
     if (fd < 0) {
         throw cannotOpen(path, errno);
     }
@@ -49,11 +80,9 @@ Handle openForReading(const std::string& path) {
 
 Handle createForReadWrite(const std::string& path, std::span<const FileId> protectedFiles) {
     // Opened without O_TRUNC so that the file can be checked against the protected ones
-    // before a single byte of it is lost.
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    // before a single byte of it is lost. An existing FIFO or device is never waited on: it
+    // cannot be emptied, and is refused below.
+    const int fd = openWithoutWaiting(path, O_RDWR | O_CREAT, 0666);
     if (fd < 0) {
         throw cannotCreate(path, errno);
     }
@@ -67,7 +96,12 @@ Handle createForReadWrite(const std::string& path, std::span<const FileId> prote
         ::close(fd);
         throw cannotCreate(path, fileInUseError());
     }
-    if (ftruncate(fd, 0) != 0) {
+    // A file that is already empty is left alone: emptying it changes nothing, and on ext4 a
+    // file emptied and then written is forced to disk when it is closed, which costs a large
+    // copy tens of milliseconds. Anything else is emptied, and what cannot be (a FIFO, a
+    // device) is refused.
+    const bool empty = S_ISREG(info.st_mode) && info.st_size == 0;
+    if (!empty && ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         throw cannotCreate(path, error);
@@ -127,12 +161,11 @@ std::optional<FileId> idOfPath(const std::string& path) {
 std::string fullPathName(const std::string& path) {
     std::string joined;
     if (path.empty() || path.front() != '/') {
-        std::vector<char> cwd(4096);
-        while (getcwd(cwd.data(), cwd.size()) == nullptr && errno == ERANGE) {
-            cwd.resize(cwd.size() * 2);
+        const std::optional<std::string> folder = currentFolder();
+        if (!folder) {
+            return path; // no folder to name it from: the path as the user gave it
         }
-        joined = cwd.data();
-        joined += '/';
+        joined = *folder + '/';
     }
     joined += path;
 
@@ -191,7 +224,10 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 }
 
 void prepareStandardHandles() {
+    // A write to a closed pipe, or past the file-size limit, then fails like any short write
+    // instead of ending the program.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     for (int fd = 0; fd < kStandardHandles; ++fd) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
             standardHandleClosed[fd] = true;

@@ -4,8 +4,9 @@
 //   pass-through chunk   copied
 //   text chunk           copied with every "Turn=100" turned into "Turn=99 "
 //   land chunk           an editor land chunk becomes a "LAND" chunk; "LAND" is copied
-// Anything after the land chunk is left out. Only the text chunk is held in memory whole;
-// every other body streams through in bounded pieces.
+// Anything after the land chunk is left out. Every body, the text chunk's included, streams
+// through in pieces of at most 61440 bytes, so the memory a run needs is the same whatever
+// the mission.
 #include "mission/repair.h"
 
 #include "io/errors.h"
@@ -18,9 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <optional>
+#include <vector>
 
 namespace missionfix {
 
@@ -78,38 +78,79 @@ void convertLeadingChunks(TStream& in, TStream& out, std::string_view missionNam
     }
 }
 
-// The scan treats the body as a zero-terminated string: it stops at the first zero byte.
-void replaceTurnLimits(char* text, std::size_t length) {
-    const char* zero = static_cast<const char*>(std::memchr(text, 0, length));
-    const std::string_view scanned(text, zero ? static_cast<std::size_t>(zero - text) : length);
-    for (std::size_t at = scanned.find(kTurnPattern); at != std::string_view::npos;
-         at = scanned.find(kTurnPattern, at + kTurnPattern.size())) {
-        std::copy(kTurnReplacement.begin(), kTurnReplacement.end(),
-                  text + at + kTurnReplacementOffset);
+// The text body is a zero-terminated string: "Turn=100" is replaced up to its first zero byte
+// and never after it. The body streams through in pieces; a piece that ends with the start of
+// the pattern keeps those bytes back and sends them ahead of the next piece, so that a match
+// across a piece boundary is found whole. The pattern cannot overlap itself, and the bytes it
+// becomes ("99 ") are not in it, so each match is found once: the result is that of one scan
+// over the whole body.
+class TurnLimitScan {
+  public:
+    // Replaces the matches that lie wholly in text; returns how many of its last bytes must be
+    // held back, as the start of a match that the next piece may finish.
+    std::size_t repair(char* text, std::size_t length) {
+        if (zeroSeen_) {
+            return 0;
+        }
+        const char* zero = static_cast<const char*>(std::memchr(text, 0, length));
+        zeroSeen_ = zero != nullptr;
+        const std::string_view scanned(text, zero ? static_cast<std::size_t>(zero - text) : length);
+        for (std::size_t at = scanned.find(kTurnPattern); at != std::string_view::npos;
+             at = scanned.find(kTurnPattern, at + kTurnPattern.size())) {
+            std::copy(kTurnReplacement.begin(), kTurnReplacement.end(),
+                      text + at + kTurnReplacementOffset);
+        }
+        return zeroSeen_ ? 0 : patternStartAtEnd(scanned);
     }
-}
 
-std::unique_ptr<char[]> allocateTextBody(std::size_t length) {
-    std::unique_ptr<char[]> body(new (std::nothrow) char[length]);
-    if (!body) {
-        throw EOutOfMemory();
+  private:
+    // The length of the longest end of text that is a beginning of the pattern, short of a
+    // whole pattern.
+    static std::size_t patternStartAtEnd(std::string_view text) {
+        for (std::size_t held = kTurnPattern.size() - 1; held > 0; --held) {
+            if (text.ends_with(kTurnPattern.substr(0, held))) {
+                return held;
+            }
+        }
+        return 0;
     }
-    return body;
+
+    bool zeroSeen_ = false;
+};
+
+constexpr std::size_t kMostHeldBack = kTurnPattern.size() - 1;
+
+// Reads the body in pieces as copyFrom does, and writes each piece less what the scan holds
+// back. A piece whose read falls short is not written, nor are the bytes held back for it.
+void convertTextBody(TStream& in, TStream& out, std::int64_t length) {
+    std::vector<char> buffer(kMostHeldBack + static_cast<std::size_t>(std::min<std::int64_t>(
+                                                 length, TStream::kCopyPieceSize)));
+    TurnLimitScan scan;
+    std::size_t held = 0;
+    while (length > 0) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::int64_t>(length, TStream::kCopyPieceSize));
+        in.readBuffer(buffer.data() + held, n);
+        length -= static_cast<std::int64_t>(n);
+        const std::size_t filled = held + n;
+        held = scan.repair(buffer.data(), filled);
+        if (length == 0) {
+            held = 0; // the body ends here: no match can finish later
+        }
+        out.writeBuffer(buffer.data(), filled - held);
+        std::copy(buffer.data() + filled - held, buffer.data() + filled, buffer.data());
+    }
 }
 
 void convertTextChunk(TStream& in, TStream& out) {
     const ChunkHeader header = readChunkHeader(in);
     writeChunkHeader(out, header);
-    const auto length = static_cast<std::size_t>(header.length);
-    // A length that runs past the end of the input could never be read; say so before
-    // asking for that much memory.
+    // A length that runs past the end of the input could never be read: none of its body is
+    // written.
     if (header.length > in.remaining()) {
         throw EReadError();
     }
-    const std::unique_ptr<char[]> body = allocateTextBody(length);
-    in.readBuffer(body.get(), length);
-    replaceTurnLimits(body.get(), length);
-    out.writeBuffer(body.get(), length);
+    convertTextBody(in, out, header.length);
 }
 
 void convertLandChunk(TStream& in, TStream& out) {

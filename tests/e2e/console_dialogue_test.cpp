@@ -154,6 +154,56 @@ INSTANTIATE_TEST_SUITE_P(
                std::get<1>(info.param).name;
     });
 
+// An answer far longer than any number is still read to its end, but judged by its value in
+// a few bytes: within an address space smaller than the answer, the wait ends as it does for
+// a short one.
+struct LongAnswerCase {
+    const char* name;
+    std::string (*answer)();
+    bool accepted;
+};
+
+void PrintTo(const LongAnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LongAnswer : public ConsoleDialogue, public ::testing::WithParamInterface<LongAnswerCase> {};
+
+constexpr std::size_t kLongAnswerSize = 100'000'000;
+
+TEST_P(LongAnswer, EndsTheWaitInBoundedMemory) {
+    if (programUsesAddressSanitizer()) {
+        GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+    }
+    if (!testingNativeProgram()) {
+        GTEST_SKIP() << "an emulator such as wine does not start within the address-space limit";
+    }
+    RunOptions options;
+    options.standardInput = GetParam().answer();
+    options.addressSpaceLimit = 64ull << 20;
+    const RunResult result = runWith({}, options);
+    EXPECT_EQ(result.out, kUsageOutput);
+    if (GetParam().accepted) {
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 0);
+    } else {
+        expectUnhandledReport(result.err, "EInOutError", "Invalid numeric input");
+        EXPECT_EQ(result.exitStatus, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongAnswer,
+    ::testing::Values(
+        LongAnswerCase{"Digits", [] { return std::string(kLongAnswerSize, '7') + "\n"; }, false},
+        LongAnswerCase{"Letters", [] { return std::string(kLongAnswerSize, 'a') + "\n"; }, false},
+        LongAnswerCase{"LeadingZeros", [] { return std::string(kLongAnswerSize, '0') + "5\n"; },
+                       true},
+        LongAnswerCase{"LeadingZerosUpToTheLargest",
+                       [] { return "-" + std::string(kLongAnswerSize, '0') + "2147483648"; },
+                       true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct WriteFailureCase {
     const char* name;
     std::vector<std::string> arguments;

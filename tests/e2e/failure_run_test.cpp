@@ -4,11 +4,15 @@
 
 #include "tests/e2e/e2e_support.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace missionfix::testing;
 using missionfix::samples::buildMission;
@@ -247,24 +251,110 @@ TEST_F(FailureRun, TextChunkPastTheEndLeavesCopyUpToItsHeader) {
     EXPECT_SAME_BYTES(file("hill.dat._at"), copy);
 }
 
-TEST_F(FailureRun, TextChunkThatDoesNotFitInMemoryIsOutOfMemory) {
+// Memory that runs out: every allocation of a body piece fails (a library preloaded into the
+// program refuses them), wherever the run first needs one.
+struct OutOfMemoryCase {
+    const char* name;
+    std::size_t textSize;                     // a sample text chunk of about this size
+    std::size_t (*leftBehind)(const Layout&); // length of the partial repaired copy
+};
+
+void PrintTo(const OutOfMemoryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutOfMemory : public FailureRun, public ::testing::WithParamInterface<OutOfMemoryCase> {};
+
+TEST_P(OutOfMemory, FailedAllocationIsOutOfMemory) {
     if (programUsesAddressSanitizer()) {
-        GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+        GTEST_SKIP() << "AddressSanitizer's run-time must own malloc, which the test replaces";
     }
     if (!testingNativeProgram()) {
-        GTEST_SKIP() << "an emulator such as wine does not start within the address-space limit";
+        GTEST_SKIP() << "the allocations are failed by a library of this machine";
     }
     MissionParts parts;
-    parts.textBody = std::string(96u << 20, 't');
+    parts.textBody = missionfix::samples::turnText(GetParam().textSize);
     const Layout layout(parts);
     RunOptions options;
-    options.addressSpaceLimit = 64ull << 20;
+    options.failAllocationsFrom = 32768;
     const std::string mission = buildMission(parts);
     failsWith(mission, "Out of memory", options);
+    std::string repairedText = parts.textBody;
+    for (std::size_t at = repairedText.find("Turn=100"); at != std::string::npos;
+         at = repairedText.find("Turn=100", at + 8)) {
+        repairedText.replace(at + 5, 3, "99 ");
+    }
     EXPECT_SAME_BYTES(file("hill.dat._at"),
-                      partialCopy(parts, mission, layout.repairedText + 8, parts.textBody));
+                      partialCopy(parts, mission, GetParam().leftBehind(layout), repairedText));
     EXPECT_FALSE(exists("hill.dat.bmp"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutOfMemory,
+    ::testing::Values(
+        // A text chunk longer than a piece needs a whole piece: its header is written, no body.
+        OutOfMemoryCase{"AtTheTextChunk", 100000,
+                        [](const Layout& l) { return l.repairedText + 8; }},
+        // A short text chunk needs less; the land pixels are the first whole piece.
+        OutOfMemoryCase{"AtTheLandPixels", 1000,
+                        [](const Layout& l) { return l.repairedLandBody + 192; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO that nobody writes to is a mission that ends at once. The program must not wait for
+// a writer; should it, one comes after a while and leaves at once, so that the test ends.
+TEST_F(FailureRun, FifoWithoutWriterAsMissionIsAReadErrorWithoutWaiting) {
+    if (testingWindowsProgram()) {
+        GTEST_SKIP() << "FIFOs are a POSIX matter";
+    }
+    const std::filesystem::path fifo = dir / "hill.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> finished = false;
+    std::atomic<bool> writerNeeded = false;
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 200 && !finished; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!finished) {
+            writerNeeded = true;
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                close(writer);
+            }
+        }
+    });
+    const RunResult result = runOn("hill.dat");
+    finished = true;
+    watchdog.join();
+    EXPECT_FALSE(writerNeeded) << "the program waited for a writer";
+    EXPECT_EQ(result.out, failureOutput("Stream read error"));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(file("hill.dat._at"), "");
+    EXPECT_FALSE(exists("hill.dat.bmp"));
+}
+
+// When the working folder has been removed, there is no full path to show: the message shows
+// the path as it was given.
+class RemovedWorkingFolder : public FailureRun,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RemovedWorkingFolder, ShowsThePathAsGiven) {
+    if (testingWindowsProgram()) {
+        GTEST_SKIP() << "a removed working folder is a POSIX matter";
+    }
+    const std::filesystem::path gone = dir / "gone";
+    std::filesystem::create_directory(gone);
+    RunOptions options;
+    options.workingDirectory = gone;
+    options.removeWorkingDirectory = true;
+    const RunResult result = runProgram({GetParam()}, options);
+    EXPECT_EQ(result.out, failureOutput(std::string("Cannot open file \"") + GetParam() + "\". " +
+                                        shownSystemText(ENOENT)));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RemovedWorkingFolder,
+                         ::testing::Values("nofile", "maps/../hill.dat", "./hill.dat"));
 
 TEST_F(FailureRun, FixedMissionWithTooLittleLandDataWritesNoPicture) {
     // A picture read from before the start of the copy would be made of the wrong bytes.
@@ -291,7 +381,7 @@ TEST_F(FailureRun, FixedMissionWithEmptyLandChunkWritesNoPicture) {
 struct BlockedOutputCase {
     const char* name;
     const char* blockedPath;
-    enum Kind { symlinkToMission, hardLinkToMission, symlinkToRepairedCopy, folder } kind;
+    enum Kind { symlinkToMission, hardLinkToMission, symlinkToRepairedCopy, folder, fifo } kind;
     bool repairedCopyComplete; // the failure comes at the picture, after the repair
 };
 
@@ -303,6 +393,9 @@ class BlockedOutput : public FailureRun, public ::testing::WithParamInterface<Bl
 
 TEST_P(BlockedOutput, CannotBeCreatedAndTheMissionStaysIntact) {
     const BlockedOutputCase& c = GetParam();
+    if (c.kind == BlockedOutputCase::fifo && testingWindowsProgram()) {
+        GTEST_SKIP() << "FIFOs are a POSIX matter";
+    }
     const MissionParts parts;
     const std::string mission = buildMission(parts);
     writeMission("hill.dat", mission);
@@ -319,8 +412,14 @@ TEST_P(BlockedOutput, CannotBeCreatedAndTheMissionStaysIntact) {
     case BlockedOutputCase::folder:
         std::filesystem::create_directory(dir / c.blockedPath);
         break;
+    case BlockedOutputCase::fifo:
+        // Opened without waiting for a reader, and refused because it cannot be emptied.
+        ASSERT_EQ(mkfifo((dir / c.blockedPath).c_str(), 0600), 0);
+        break;
     }
-    const int systemError = c.kind == BlockedOutputCase::folder ? EISDIR : EBUSY;
+    const int systemError = c.kind == BlockedOutputCase::folder ? EISDIR
+                            : c.kind == BlockedOutputCase::fifo ? EINVAL
+                                                                : EBUSY;
     failsWith(mission, "Cannot create file \"" + shownPath(dir, c.blockedPath) + "\". " +
                            shownSystemText(systemError));
     if (c.repairedCopyComplete) {
@@ -345,7 +444,9 @@ INSTANTIATE_TEST_SUITE_P(
                           BlockedOutputCase::hardLinkToMission, true},
         BlockedOutputCase{"PictureIsSymlinkToRepairedCopy", "hill.dat.bmp",
                           BlockedOutputCase::symlinkToRepairedCopy, true},
-        BlockedOutputCase{"PictureIsFolder", "hill.dat.bmp", BlockedOutputCase::folder, true}),
+        BlockedOutputCase{"PictureIsFolder", "hill.dat.bmp", BlockedOutputCase::folder, true},
+        BlockedOutputCase{"RepairedCopyIsFifo", "hill.dat._at", BlockedOutputCase::fifo, false},
+        BlockedOutputCase{"PictureIsFifo", "hill.dat.bmp", BlockedOutputCase::fifo, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another program holds a file open, the way the program opens its mission. Windows lets

@@ -1,6 +1,8 @@
-// The disk fills up while the program writes: a file-size limit (RLIMIT_FSIZE, with SIGXFSZ
-// ignored) makes every write past it fail, and a write that crosses it is cut short at it, so
-// a file can end exactly at the limit. The program must say "Stream write error", leave the
+// The disk fills up while the program writes: a file-size limit (RLIMIT_FSIZE) makes every
+// write past it fail, and a write that crosses it is cut short at it, so a file can end
+// exactly at the limit. The program is started with SIGXFSZ at its default action, which
+// would end it at the first write past the limit: it must ignore the signal itself and see
+// the short write. The program must say "Stream write error", leave the
 // mission untouched, and leave each output holding exactly the bytes written before the
 // failure: a repaired copy cut short keeps the size field copied from the mission, since the
 // fix-up comes last.

@@ -132,7 +132,7 @@ TEST_F(RepairRun, GuidFirstAndLandLastReplacesGuidAndKeepsLand) {
 }
 
 struct TurnCase {
-    const char* name;
+    std::string name;
     std::string text;
     std::string repaired;
 };
@@ -166,7 +166,80 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{"NearMisses", "Turn=10 Turn= 100 Turn=101", "Turn=10 Turn= 100 Turn=101"},
         TurnCase{"AtTheVeryEnd", "x Turn=100", "x Turn=99 "},
         TurnCase{"CutAtBodyEnd", "Turn=10", "Turn=10"}, TurnCase{"EmptyText", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return info.param.name; });
+
+// The text body streams through in pieces of 61440 bytes: the first piece boundary lies at
+// kPiece bytes into the body. Each text is `lead` dots, so that what follows starts exactly
+// where the case says.
+constexpr std::size_t kPiece = 61440;
+
+std::string dots(std::size_t count) {
+    return std::string(count, '.');
+}
+
+std::vector<TurnCase> turnLimitsAtPieceBoundaries() {
+    std::vector<TurnCase> cases;
+    // "Turn=100" with `split` of its bytes at the end of the first piece, the rest in the
+    // second: 0 starts it on the boundary, 8 ends it there.
+    for (std::size_t split = 0; split <= 8; ++split) {
+        const std::string lead = dots(kPiece - split);
+        cases.push_back({"SplitAfter" + std::to_string(split) + "Bytes", lead + "Turn=100 tail",
+                         lead + "Turn=99  tail"});
+    }
+    const std::string boundaryAt3 = dots(kPiece - 3);
+    cases.push_back({"SplitAtTheSecondBoundary", dots(2 * kPiece - 5) + "Turn=100",
+                     dots(2 * kPiece - 5) + "Turn=99 "});
+    cases.push_back({"SplitInEveryPiece",
+                     boundaryAt3 + "Turn=100" + dots(kPiece - 11) + "Turn=100x",
+                     boundaryAt3 + "Turn=99 " + dots(kPiece - 11) + "Turn=99 x"});
+    cases.push_back({"ZeroByteJustBeforeABoundary", dots(kPiece - 1) + "\0Turn=100"s,
+                     dots(kPiece - 1) + "\0Turn=100"s});
+    cases.push_back({"ZeroByteJustBeforeASplitPattern", dots(kPiece - 5) + "\0Turn=100"s,
+                     dots(kPiece - 5) + "\0Turn=100"s});
+    cases.push_back({"ZeroByteAfterASplitPattern", boundaryAt3 + "Turn=100\0Turn=100"s,
+                     boundaryAt3 + "Turn=99 \0Turn=100"s});
+    cases.push_back({"ZeroByteInTheFirstPieceHidesTheSecond",
+                     "\0"s + dots(kPiece - 4) + "Turn=100" + "Turn=100",
+                     "\0"s + dots(kPiece - 4) + "Turn=100" + "Turn=100"});
+    cases.push_back({"NearMissAcrossABoundary", dots(kPiece - 7) + "Turn=101 Turn=100",
+                     dots(kPiece - 7) + "Turn=101 Turn=99 "});
+    cases.push_back(
+        {"FalseStartAcrossABoundary", boundaryAt3 + "TurTurn=100", boundaryAt3 + "TurTurn=99 "});
+    cases.push_back({"PatternStartEndsTheBodyAtABoundary", dots(kPiece - 7) + "Turn=10",
+                     dots(kPiece - 7) + "Turn=10"});
+    cases.push_back({"PatternEndsTheBodyOneByteAfterABoundary", dots(kPiece - 7) + "Turn=100",
+                     dots(kPiece - 7) + "Turn=99 "});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(PieceBoundaries, TurnLimit,
+                         ::testing::ValuesIn(turnLimitsAtPieceBoundaries()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(RepairRun, TextChunkLargerThanTheAddressSpaceStreamsThrough) {
+    // The text chunk goes through in pieces like every other body, so a run needs the same
+    // memory whatever its length: a 96 MiB text chunk is repaired within a 64 MiB address
+    // space.
+    if (programUsesAddressSanitizer()) {
+        GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+    }
+    if (!testingNativeProgram()) {
+        GTEST_SKIP() << "an emulator such as wine does not start within the address-space limit";
+    }
+    MissionParts parts;
+    parts.textBody = std::string(96u << 20, 't');
+    parts.textBody.replace(kPiece - 3, 8, "Turn=100");
+    writeMission("hill.dat", buildMission(parts));
+    RunOptions options;
+    options.addressSpaceLimit = 64ull << 20;
+    const RunResult result = runOn("hill.dat", options);
+    EXPECT_EQ(result.out, kOkOutput);
+    EXPECT_EQ(result.exitStatus, 0);
+    std::string repairedText = parts.textBody;
+    repairedText.replace(kPiece + 2, 3, "99 ");
+    EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", repairedText));
+    EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
+}
 
 TEST_F(RepairRun, ZeroLengthChunksHaveHeadersAndNoBody) {
     MissionParts parts;

@@ -77,28 +77,36 @@ void makePipe(int fds[2]) {
     }
 }
 
-// In the child, between fork and exec: only async-signal-safe calls.
-// The environment of the test with the run's own variables over it.
+// The environment of the test with the run's own variables over it, and the library that
+// fails large allocations when the run asks for it.
 std::vector<std::string> programEnvironment(const RunOptions& options) {
-    std::vector<std::string> variables;
+    std::vector<std::string> own = options.environment;
+    if (options.failAllocationsFrom) {
+        own.push_back("LD_PRELOAD=" MISSIONFIX_FAIL_LARGE_ALLOCATIONS);
+        own.push_back("FAIL_ALLOCATIONS_FROM=" + std::to_string(*options.failAllocationsFrom));
+    }
     const auto nameOf = [](std::string_view variable) {
         return variable.substr(0, variable.find('='));
     };
+    std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string_view name = nameOf(*variable);
-        if (std::none_of(options.environment.begin(), options.environment.end(),
-                         [&](const std::string& own) { return nameOf(own) == name; })) {
+        if (std::none_of(own.begin(), own.end(),
+                         [&](const std::string& mine) { return nameOf(mine) == name; })) {
             variables.emplace_back(*variable);
         }
     }
-    variables.insert(variables.end(), options.environment.begin(), options.environment.end());
+    variables.insert(variables.end(), own.begin(), own.end());
     return variables;
 }
 
+// In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execChild(const std::vector<char*>& argv, const std::vector<char*>& envp,
-                            const RunOptions& options, int inRead, int outWrite, int errWrite) {
+                            const RunOptions& options, int inRead, int outWrite, int errWrite,
+                            bool underWine) {
     // The test ignores SIGPIPE for itself; the program starts as a shell would start it.
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, underWine && options.fileSizeLimit ? SIG_IGN : SIG_DFL);
     dup2(inRead, 0);
     switch (options.standardOutput) {
     case RunOptions::Output::captured:
@@ -135,8 +143,10 @@ std::vector<std::string> programEnvironment(const RunOptions& options) {
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
         _exit(127);
     }
+    if (options.removeWorkingDirectory && rmdir(options.workingDirectory.c_str()) != 0) {
+        _exit(127);
+    }
     if (options.fileSizeLimit) {
-        signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -221,7 +231,7 @@ int openTerminal(std::string& secondaryName) {
 // The program on a pseudo-terminal of its own: what it shows is read until the last holder of
 // the terminal has closed it, and the input is typed once the awaited text has been shown.
 RunResult runInTerminal(const std::vector<char*>& argv, const std::vector<char*>& envp,
-                        const RunOptions& options) {
+                        const RunOptions& options, bool underWine) {
     std::string secondaryName;
     const int primary = openTerminal(secondaryName);
     const int secondary = open(secondaryName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -244,7 +254,7 @@ RunResult runInTerminal(const std::vector<char*>& argv, const std::vector<char*>
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        execChild(argv, envp, options, secondary, -1, -1);
+        execChild(argv, envp, options, secondary, -1, -1, underWine);
     }
     close(secondary);
 
@@ -302,8 +312,9 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
     std::vector<char*> argv = argumentPointers(words);
     std::vector<std::string> variables = programEnvironment(options);
     std::vector<char*> envp = argumentPointers(variables);
+    const bool underWine = options.program == Program::underTest && testingWindowsProgram();
     if (options.standardOutput == RunOptions::Output::terminal) {
-        return runInTerminal(argv, envp, options);
+        return runInTerminal(argv, envp, options, underWine);
     }
 
     int in[2], out[2], err[2];
@@ -318,7 +329,7 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        execChild(argv, envp, options, in[0], out[1], err[1]);
+        execChild(argv, envp, options, in[0], out[1], err[1], underWine);
     }
     close(in[0]);
     close(out[1]);
@@ -349,7 +360,7 @@ RunningTool::RunningTool(std::string_view name, const std::vector<std::string>& 
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        execChild(argv, envp, options, in[0], out[1], STDERR_FILENO);
+        execChild(argv, envp, options, in[0], out[1], STDERR_FILENO, testingWindowsProgram());
     }
     close(in[0]);
     close(out[1]);

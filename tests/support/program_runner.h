@@ -32,9 +32,17 @@ struct RunOptions {
         terminal
     } standardOutput = Output::captured;
     std::string typeInputAfter;
-    std::vector<std::string> environment;                // NAME=value, set for the program alone
-    std::optional<unsigned long long> fileSizeLimit;     // RLIMIT_FSIZE, SIGXFSZ ignored
+    std::vector<std::string> environment; // NAME=value, set for the program alone
+    // The working folder is removed once the program is in it, before it starts.
+    bool removeWorkingDirectory = false;
+    // RLIMIT_FSIZE. The program starts with SIGXFSZ at its default action, which ends it, as a
+    // shell starts it: it must ignore the signal itself. Wine, which stands in for Windows
+    // where there is no such signal, is started with it ignored.
+    std::optional<unsigned long long> fileSizeLimit;
     std::optional<unsigned long long> addressSpaceLimit; // RLIMIT_AS
+    // Every allocation of at least this many bytes fails, through a library preloaded into
+    // the program (the program built for this machine only, without AddressSanitizer).
+    std::optional<std::size_t> failAllocationsFrom;
 };
 
 struct RunResult {

@@ -14,13 +14,18 @@ struct IntegerCase {
 };
 
 void PrintTo(const IntegerCase& c, std::ostream* os) {
-    *os << "\"" << c.word << "\"";
+    if (c.word.size() > 40) {
+        *os << "\"" << c.word.substr(0, 20) << "...\" (" << c.word.size() << " characters)";
+    } else {
+        *os << "\"" << c.word << "\"";
+    }
 }
 
 class ConsoleInteger : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(ConsoleInteger, ParsesLikeTheClosingWait) {
-    EXPECT_EQ(parseConsoleInteger(GetParam().word), GetParam().value) << GetParam().word;
+    EXPECT_EQ(parseConsoleInteger(GetParam().word), GetParam().value)
+        << ::testing::PrintToString(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,7 +44,26 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"$", std::nullopt}, IntegerCase{"0x", std::nullopt},
                       IntegerCase{"abc", std::nullopt}, IntegerCase{"5x", std::nullopt},
                       IntegerCase{"1.5", std::nullopt}, IntegerCase{"$G", std::nullopt},
-                      IntegerCase{"--5", std::nullopt}, IntegerCase{"1e3", std::nullopt}));
+                      IntegerCase{"--5", std::nullopt}, IntegerCase{"1e3", std::nullopt},
+                      IntegerCase{"-0", 0}, IntegerCase{"00x10", std::nullopt},
+                      IntegerCase{"0$1", std::nullopt}, IntegerCase{"$x1", std::nullopt},
+                      IntegerCase{"x0x1", std::nullopt}, IntegerCase{"-x10", -16},
+                      IntegerCase{"+0", 0}, IntegerCase{"0", 0}, IntegerCase{"+-1", std::nullopt}));
+
+// Words far longer than any number: their value decides, not their length, and none of them
+// is stored.
+INSTANTIATE_TEST_SUITE_P(
+    LongWords, ConsoleInteger,
+    ::testing::Values(IntegerCase{std::string(1000000, '0') + "5", 5},
+                      IntegerCase{"-" + std::string(1000000, '0') + "2147483648", INT32_MIN},
+                      IntegerCase{std::string(1000000, '0') + "2147483648", std::nullopt},
+                      IntegerCase{"$" + std::string(1000000, '0') + "FFFFFFFF", -1},
+                      IntegerCase{"0x" + std::string(1000000, '0') + "100000000", std::nullopt},
+                      IntegerCase{std::string(1000000, '0'), 0},
+                      IntegerCase{std::string(1000000, '9'), std::nullopt},
+                      IntegerCase{std::string(1000000, '0') + "x", std::nullopt},
+                      IntegerCase{"5" + std::string(1000000, 'a'), std::nullopt}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(UnhandledErrorReport, NamesKindModuleAddressAndEndsMessageWithFullStop) {
     EXPECT_EQ(missionfix::unhandledErrorReport("EInOutError", "missionfix.exe", 0x1A2B,
