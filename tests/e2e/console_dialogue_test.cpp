@@ -20,6 +20,17 @@ void expectUnhandledReport(const std::string& err, const std::string& kind,
     EXPECT_TRUE(std::regex_match(err, report)) << ::testing::PrintToString(err);
 }
 
+// How the closing wait ends: quietly with status 0 on an accepted reply, else with the report.
+void expectWaitEnded(const RunResult& result, bool accepted) {
+    if (accepted) {
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 0);
+    } else {
+        expectUnhandledReport(result.err, "EInOutError", "Invalid numeric input");
+        EXPECT_EQ(result.exitStatus, 1);
+    }
+}
+
 class ConsoleDialogue : public MissionRun {
   protected:
     RunResult runWith(const std::vector<std::string>& arguments, const RunOptions& extra = {}) {
@@ -112,13 +123,7 @@ TEST_P(ClosingWait, EndsOnANumberOrTheEndOfInput) {
                             : failureOutput("Cannot open file \"" + shownPath(dir, "missing.dat") +
                                             "\". " + shownSystemText(ENOENT));
     EXPECT_EQ(result.out, lines) << "the lines come before the wait, whatever the reply";
-    if (c.accepted) {
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.exitStatus, 0);
-    } else {
-        expectUnhandledReport(result.err, "EInOutError", "Invalid numeric input");
-        EXPECT_EQ(result.exitStatus, 1);
-    }
+    expectWaitEnded(result, c.accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,13 +188,7 @@ TEST_P(LongAnswer, EndsTheWaitInBoundedMemory) {
     options.addressSpaceLimit = 64ull << 20;
     const RunResult result = runWith({}, options);
     EXPECT_EQ(result.out, kUsageOutput);
-    if (GetParam().accepted) {
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.exitStatus, 0);
-    } else {
-        expectUnhandledReport(result.err, "EInOutError", "Invalid numeric input");
-        EXPECT_EQ(result.exitStatus, 1);
-    }
+    expectWaitEnded(result, GetParam().accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
