@@ -249,7 +249,8 @@ TEST_F(FailureRun, TextChunkThatDoesNotFitInMemoryIsOutOfMemory) {
         GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
     }
     if (!testingNativeProgram()) {
-        GTEST_SKIP() << "an emulator such as wine does not start within the address-space limit";
+        // qemu-i386 alone reserves a 128 MiB code buffer, twice the limit.
+        GTEST_SKIP() << "an emulator (wine, qemu) does not start within the address-space limit";
     }
     MissionParts parts;
     parts.textBody = std::string(96u << 20, 't');
