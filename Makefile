@@ -6,6 +6,8 @@
 #   make bench          speed, system calls and memory, built with optimisation
 #   make windows        the 32-bit Windows program, cross-compiled: build-win32/missionfix.exe
 #   make test-windows   the end-to-end tests on the Windows program, run under wine
+#   make test-i686      every test, program and tools built as 32-bit Linux programs, run
+#                       under qemu-i386-static
 #
 # Each configuration builds in a folder of its own.
 BUILD ?= build
@@ -14,6 +16,7 @@ FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-win32
 WINDOWS64_BUILD ?= build-win64
+I686_BUILD ?= build-i686
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
@@ -22,8 +25,10 @@ WINDOWS_PACKAGES = cmake make g++-mingw-w64-i686
 # xmllint (libxml2-utils) reads the manifest back out of the 32-bit program; the tests run
 # wine in UTF-8 locales that `locales` makes.
 WINE_PACKAGES = wine wine32:i386 wine64 g++-mingw-w64-x86-64 libxml2-utils locales
+# GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
+I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 
-.PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows clean
+.PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 clean
 
 all: build
 
@@ -76,5 +81,14 @@ test-windows: build windows
 	@bash scripts/ensure-packages.sh $(WINE_PACKAGES)
 	JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD)
 
+# The end-to-end tests compare the i686 program's files with those of this machine's program.
+test-i686: build
+	@bash scripts/ensure-packages.sh $(I686_PACKAGES)
+	cmake -S . -B $(I686_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux.cmake -DMISSIONFIX_WERROR=ON \
+	    -DMISSIONFIX_NATIVE_PROGRAM=$(abspath $(BUILD))/missionfix
+	cmake --build $(I686_BUILD) -j$(JOBS)
+	JOBS=$(JOBS) bash scripts/test-i686.sh $(I686_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) \
+	    $(I686_BUILD)

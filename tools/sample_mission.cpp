@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <vector>
 
 namespace missionfix::samples {
 
@@ -59,14 +60,26 @@ int clampIndex(int index, int first, int count) {
     return std::clamp(index, first, first + count - 1);
 }
 
-int landscapeIndexAt(int x, int y) {
+// The skyline of one column: the rows where the mountain and the hill begin. Worked out once
+// per column rather than per pixel, since the sine is slow where floating point is emulated
+// (the i686 build under qemu).
+struct Skyline {
+    int mountain;
+    int hill;
+};
+
+Skyline skylineAt(int x) {
+    const double fx = x;
+    return {260 + static_cast<int>(110 * std::fabs(std::sin(fx / 310.0)) *
+                                   (0.6 + 0.4 * std::sin(fx / 97.0))),
+            360 + static_cast<int>(40 * std::sin(fx / 170.0) + 25 * std::sin(fx / 61.0 + 1))};
+}
+
+int landscapeIndexAt(int x, int y, Skyline skyline) {
     constexpr int kHorizon = 450;
     constexpr int kHeight = static_cast<int>(kLandHeight);
     const double fx = x;
-    const int mountain = 260 + static_cast<int>(110 * std::fabs(std::sin(fx / 310.0)) *
-                                                (0.6 + 0.4 * std::sin(fx / 97.0)));
-    const int hill =
-        360 + static_cast<int>(40 * std::sin(fx / 170.0) + 25 * std::sin(fx / 61.0 + 1));
+    const auto [mountain, hill] = skyline;
     const int dither = noise(static_cast<unsigned>(x), static_cast<unsigned>(y)) % 11 == 0 ? 1 : 0;
 
     if (y >= kHorizon) {
@@ -100,10 +113,15 @@ Land paintLandscape() {
     Land land;
     land.palette = landscapePalette();
     land.pixels.resize(kLandPixelsSize);
+    std::vector<Skyline> skylines;
+    for (int x = 0; x < static_cast<int>(kLandWidth); ++x) {
+        skylines.push_back(skylineAt(x));
+    }
     for (int y = 0; y < static_cast<int>(kLandHeight); ++y) {
         for (int x = 0; x < static_cast<int>(kLandWidth); ++x) {
             land.pixels[static_cast<std::size_t>(y) * kLandWidth + static_cast<std::size_t>(x)] =
-                static_cast<char>(landscapeIndexAt(x, y) + 1);
+                static_cast<char>(landscapeIndexAt(x, y, skylines[static_cast<std::size_t>(x)]) +
+                                  1);
         }
     }
     assert(land.palette.size() == kLandPaletteSize);

@@ -270,7 +270,8 @@ TEST_P(OutOfMemory, FailedAllocationIsOutOfMemory) {
         GTEST_SKIP() << "AddressSanitizer's run-time must own malloc, which the test replaces";
     }
     if (!testingNativeProgram()) {
-        GTEST_SKIP() << "the allocations are failed by a library of this machine";
+        GTEST_SKIP() << "the allocations are failed by a library preloaded into a program "
+                        "started directly, not through an emulator (wine, qemu)";
     }
     MissionParts parts;
     parts.textBody = missionfix::samples::turnText(GetParam().textSize);

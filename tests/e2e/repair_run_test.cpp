@@ -3,10 +3,15 @@
 
 #include "tests/e2e/e2e_support.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
 using namespace missionfix::testing;
 using namespace std::string_literals;
 using missionfix::samples::buildMission;
 using missionfix::samples::chunk;
+using missionfix::samples::chunkHeader;
 using missionfix::samples::MissionForm;
 using missionfix::samples::MissionParts;
 
@@ -268,6 +273,49 @@ TEST_F(RepairRun, BytesAfterTheLandChunkAreLeftOut) {
     EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
+// Missions past 2 GiB, where positions and sizes no longer fit in 32 bits (off_t and size_t
+// of a 32-bit build). The large parts are holes in a sparse file: they read as zeros and cost
+// no disk, and the program moves over them without reading them.
+struct LargeMissionCase {
+    const char* name;
+    std::int32_t guidLength;    // the editor's GUID body, skipped by moving the position
+    std::uint64_t trailingSize; // bytes after the land chunk, left out of the copy
+};
+
+class LargeMission : public RepairRun, public ::testing::WithParamInterface<LargeMissionCase> {};
+
+TEST_P(LargeMission, IsRepairedLikeASmallOne) {
+    constexpr std::size_t kGuidChunkStart = 20; // after the file header
+    constexpr std::size_t kGuidBodyStart = kGuidChunkStart + 8;
+    MissionParts parts;
+    parts.guidBody.clear();
+    const std::string small = buildMission(parts);
+    const std::filesystem::path mission = hostPath(dir, "hill.dat");
+    writeFile(mission,
+              small.substr(0, kGuidChunkStart) + chunkHeader("GUID", GetParam().guidLength));
+    std::filesystem::resize_file(mission, kGuidBodyStart +
+                                              static_cast<std::uint64_t>(GetParam().guidLength));
+    std::ofstream(mission, std::ios::binary | std::ios::app) << small.substr(kGuidBodyStart);
+    const std::uintmax_t missionSize =
+        std::filesystem::file_size(mission) + GetParam().trailingSize;
+    std::filesystem::resize_file(mission, missionSize);
+
+    const RunResult result = runOn("hill.dat");
+    EXPECT_EQ(result.out, kOkOutput);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(std::filesystem::file_size(mission), missionSize);
+    EXPECT_SAME_BYTES(file("hill.dat._at"),
+                      expectedRepairedCopy(parts, "hill", kSampleRepairedText));
+    EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sparse, LargeMission,
+                         ::testing::Values(LargeMissionCase{"GuidBodyOf2GiB", INT32_MAX, 0},
+                                           LargeMissionCase{"TrailingBytesPast4GiB", 0,
+                                                            (4ull << 30) + 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RepairRun, ExistingOutputsAreOverwritten) {
     const MissionParts parts;
     writeMission("hill.dat._at", std::string(3000000, 'o'));
@@ -294,7 +342,8 @@ TEST_F(RepairRun, FullPathArgumentWritesBesideTheMission) {
 
 TEST_F(RepairRun, WritesTheSameBytesAsTheProgramBuiltForThisMachine) {
     // Each program in a folder of its own, on the same mission given by the same name; this
-    // tells most when the program under test is another build, the Windows one under wine.
+    // tells most when the program under test is another build: the Windows one under wine, or
+    // the i686 one under qemu compared with the build machine's own.
     MissionParts parts;
     parts.textBody = missionfix::samples::turnText(5000);
     parts.trailing = "left out";

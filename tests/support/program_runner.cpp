@@ -35,17 +35,35 @@ constexpr bool kBuiltWithAddressSanitizer = false;
 
 using Program = RunOptions::Program;
 
+std::vector<std::string> splitAtBlanks(std::string_view command) {
+    std::vector<std::string> words;
+    std::istringstream split{std::string(command)};
+    for (std::string word; split >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The program this build made, as this build starts its programs: in a cross build, under the
+// build's emulator (qemu-i386-static for the i686 build).
+std::vector<std::string> builtProgramCommand() {
+    std::vector<std::string> words = splitAtBlanks(MISSIONFIX_EMULATOR);
+    words.emplace_back(MISSIONFIX_EXE);
+    return words;
+}
+
 std::vector<std::string> programCommand(Program program = Program::underTest) {
     std::vector<std::string> words;
     if (const char* command = std::getenv("MISSIONFIX_PROGRAM");
         command != nullptr && program == Program::underTest) {
-        std::istringstream split(command);
-        for (std::string word; split >> word;) {
-            words.push_back(word);
-        }
+        words = splitAtBlanks(command);
+    }
+    if (std::string_view nativeProgram = MISSIONFIX_NATIVE_EXE;
+        !nativeProgram.empty() && program == Program::native) {
+        words.emplace_back(nativeProgram);
     }
     if (words.empty()) {
-        words.emplace_back(MISSIONFIX_EXE);
+        words = builtProgramCommand();
     }
     return words;
 }
@@ -292,7 +310,7 @@ RunResult runInTerminal(const std::vector<char*>& argv, const std::vector<char*>
 } // namespace
 
 bool testingNativeProgram() {
-    return programCommand() == programCommand(Program::native);
+    return programCommand() == std::vector<std::string>{MISSIONFIX_EXE};
 }
 
 bool testingWindowsProgram() {

@@ -4,7 +4,8 @@
 // The program is the one this build made, unless MISSIONFIX_PROGRAM names another command
 // (for instance the Windows program under wine: "wine build-win32/missionfix.exe"): its
 // words are split at blanks and the arguments follow them. The tools of the same build lie
-// in the folder tools/ beside the program and are run the same way.
+// in the folder tools/ beside the program and are run the same way. A cross build (the i686
+// one) starts its own programs under its emulator: "qemu-i386-static build-i686/missionfix".
 #pragma once
 
 #include <filesystem>
@@ -16,7 +17,8 @@
 namespace missionfix::testing {
 
 struct RunOptions {
-    // The program under test, or the one this build made for this machine whatever is tested.
+    // The program under test, or the one built for this machine whatever is tested: this
+    // build's own, or in a cross build the one that MISSIONFIX_NATIVE_PROGRAM names.
     enum class Program { underTest, native } program = Program::underTest;
     std::filesystem::path workingDirectory;
     std::string standardInput; // sent whole, then the input is closed
@@ -54,7 +56,8 @@ struct RunResult {
 
 RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions& options = {});
 
-// True when the program under test is the one this build made for this machine.
+// True when the program under test is the one this build made for this machine, started
+// directly: not another build, and not under an emulator such as wine or qemu.
 bool testingNativeProgram();
 
 // True when the program under test is a Windows program, a command whose last word ends in
