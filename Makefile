@@ -72,7 +72,7 @@ test-windows: build windows
 	@bash scripts/ensure-packages.sh $(WINE_PACKAGES)
 	JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD)
 
-# The shipped 32-bit program itself, its 32-bit wine loader run by qemu: slow, run by hand.
+# The shipped 32-bit program itself, its 32-bit wine loader run by qemu: a few slow cases.
 .PHONY: test-win32-emulated
 test-win32-emulated: build windows
 	@bash scripts/ensure-packages.sh $(WINE_PACKAGES) qemu-user-static
