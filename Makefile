@@ -8,6 +8,8 @@
 #   make test-windows   the end-to-end tests on the Windows program, run under wine
 #   make test-i686      every test, program and tools built as 32-bit Linux programs, run
 #                       under qemu-i386-static
+#   make test-win32-emulated  a few end-to-end tests on the shipped 32-bit Windows program,
+#                       its wine loader run under qemu-i386-static (slow)
 #
 # Each configuration builds in a folder of its own.
 BUILD ?= build
@@ -28,7 +30,8 @@ WINE_PACKAGES = wine wine32:i386 wine64 g++-mingw-w64-x86-64 libxml2-utils local
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 
-.PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 clean
+.PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 \
+    test-win32-emulated clean
 
 all: build
 
@@ -88,6 +91,11 @@ test-i686: build
 	    -DMISSIONFIX_NATIVE_PROGRAM=$(abspath $(BUILD))/missionfix
 	cmake --build $(I686_BUILD) -j$(JOBS)
 	JOBS=$(JOBS) bash scripts/test-i686.sh $(I686_BUILD)
+
+# The shipped 32-bit program itself, its 32-bit wine loader run by qemu: a few slow cases.
+test-win32-emulated: build windows
+	@bash scripts/ensure-packages.sh $(WINE_PACKAGES) qemu-user-static
+	JOBS=$(JOBS) bash scripts/test-win32-emulated.sh $(BUILD) $(WINDOWS_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) \

@@ -55,18 +55,7 @@ else
 fi
 program=$(realpath "$program")
 
-# The locales the tests run wine in: English with UTF-8 names, as a Windows user's files have
-# names in any language (wine's ANSI code page is then 1252 and its texts English, which the
-# tests expect), and Japanese for code page 932.
-ensure_locale() {
-    local language=$1
-    if ! locale -a 2>/dev/null | grep -qix "$language.utf-\{0,1\}8"; then
-        echo "generating the locale $language.UTF-8"
-        localedef -i "$language" -f UTF-8 "$language.UTF-8"
-    fi
-}
-ensure_locale en_US
-ensure_locale ja_JP
+bash "$(dirname "${BASH_SOURCE[0]}")/ensure-locales.sh" en_US ja_JP
 
 # A prefix of the build's own, quiet, without the offers to install Mono and Gecko.
 WINEPREFIX=$(dirname "$program")/wine-prefix
