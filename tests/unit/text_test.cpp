@@ -11,17 +11,18 @@ using missionfix::text::lastCharacters;
 using missionfix::text::toUtf16;
 using missionfix::text::toUtf8;
 
-struct RoundTripCase {
+// UTF-8 and the UTF-16 it stands for.
+struct TextCase {
     const char* name;
     std::string utf8;
     std::u16string utf16;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) {
+void PrintTo(const TextCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class BothWays : public ::testing::TestWithParam<RoundTripCase> {};
+class BothWays : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(BothWays, ConvertAndComeBackUnchanged) {
     const RoundTripCase& c = GetParam();
@@ -33,33 +34,22 @@ TEST_P(BothWays, ConvertAndComeBackUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BothWays,
     ::testing::Values(
-        RoundTripCase{"Empty", "", u""},
-        RoundTripCase{"Ascii", "C:\\maps\\hill.dat", u"C:\\maps\\hill.dat"},
-        RoundTripCase{"TwoBytes", "Łódź", u"Łódź"}, RoundTripCase{"Cyrillic", "Карты", u"Карты"},
-        RoundTripCase{"ThreeBytes", "地図\u3000", u"地図\u3000"},
-        RoundTripCase{"LastOfEachLength", "\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF",
-                      u"\u007F\u07FF\uFFFF\U0010FFFF"},
-        RoundTripCase{"SurrogatePair", "🗺", u"\U0001F5FA"},
+        TextCase{"Empty", "", u""}, TextCase{"Ascii", "C:\\maps\\hill.dat", u"C:\\maps\\hill.dat"},
+        TextCase{"TwoBytes", "Łódź", u"Łódź"}, TextCase{"Cyrillic", "Карты", u"Карты"},
+        TextCase{"ThreeBytes", "地図\u3000", u"地図\u3000"},
+        TextCase{"LastOfEachLength", "\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF",
+                 u"\u007F\u07FF\uFFFF\U0010FFFF"},
+        TextCase{"SurrogatePair", "🗺", u"\U0001F5FA"},
         // Windows names may hold a surrogate without its partner: it keeps its three bytes.
-        RoundTripCase{"LoneHighSurrogate",
-                      "a\xED\xA0\xBD"
-                      "b",
-                      std::u16string{u'a', 0xD83D, u'b'}},
-        RoundTripCase{"LoneLowSurrogate", "\xED\xBF\xBA", std::u16string{0xDFFA}},
-        RoundTripCase{"LowBeforeHigh", "\xED\xBF\xBA\xED\xA0\xBD", std::u16string{0xDFFA, 0xD83D}}),
+        TextCase{"LoneHighSurrogate",
+                 "a\xED\xA0\xBD"
+                 "b",
+                 std::u16string{u'a', 0xD83D, u'b'}},
+        TextCase{"LoneLowSurrogate", "\xED\xBF\xBA", std::u16string{0xDFFA}},
+        TextCase{"LowBeforeHigh", "\xED\xBF\xBA\xED\xA0\xBD", std::u16string{0xDFFA, 0xD83D}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct InvalidCase {
-    const char* name;
-    std::string utf8;
-    std::u16string utf16;
-};
-
-void PrintTo(const InvalidCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class InvalidUtf8 : public ::testing::TestWithParam<InvalidCase> {};
+class InvalidUtf8 : public ::testing::TestWithParam<TextCase> {};
 
 // Each byte that starts no valid sequence is one replacement character; what follows it is
 // read afresh.
@@ -69,16 +59,16 @@ TEST_P(InvalidUtf8, BecomesReplacementCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InvalidUtf8,
-    ::testing::Values(InvalidCase{"LoneContinuation", "a\x80z", u"a\uFFFDz"},
-                      InvalidCase{"CutAtTheEnd", "ab\xE5\x9C", u"ab\uFFFD\uFFFD"},
-                      InvalidCase{"CutByAscii",
-                                  "\xE5\x9C"
-                                  "a",
-                                  u"\uFFFD\uFFFDa"},
-                      InvalidCase{"Overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
-                      InvalidCase{"OverlongThreeBytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
-                      InvalidCase{"BeyondUnicode", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-                      InvalidCase{"NoSuchLeadByte", "\xF8\xFF", u"\uFFFD\uFFFD"}),
+    ::testing::Values(TextCase{"LoneContinuation", "a\x80z", u"a\uFFFDz"},
+                      TextCase{"CutAtTheEnd", "ab\xE5\x9C", u"ab\uFFFD\uFFFD"},
+                      TextCase{"CutByAscii",
+                               "\xE5\x9C"
+                               "a",
+                               u"\uFFFD\uFFFDa"},
+                      TextCase{"Overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
+                      TextCase{"OverlongThreeBytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+                      TextCase{"BeyondUnicode", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                      TextCase{"NoSuchLeadByte", "\xF8\xFF", u"\uFFFD\uFFFD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TailCase {
