@@ -25,7 +25,7 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 class BothWays : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(BothWays, ConvertAndComeBackUnchanged) {
-    const RoundTripCase& c = GetParam();
+    const TextCase& c = GetParam();
     EXPECT_EQ(toUtf16(c.utf8), c.utf16);
     EXPECT_EQ(toUtf8(c.utf16), c.utf8);
     EXPECT_EQ(toUtf8(toUtf16(c.utf8)), c.utf8);
