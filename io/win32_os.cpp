@@ -194,32 +194,19 @@ bool isConsole(HANDLE handle) {
     return handle != nullptr && GetConsoleMode(handle, &mode) != 0;
 }
 
-// Writes all bytes; returns NO_ERROR or the code of the write that failed.
-DWORD writeAllBytes(HANDLE handle, std::string_view bytes) {
-    while (!bytes.empty()) {
+// Writes every unit of the text, bytes through WriteFile or UTF-16 through WriteConsoleW;
+// returns NO_ERROR or the code of the write that failed.
+template <typename Unit, typename Write>
+DWORD writeAll(HANDLE handle, std::basic_string_view<Unit> text, Write write) {
+    while (!text.empty()) {
         DWORD written = 0;
-        if (!WriteFile(handle, bytes.data(), clampToDword(bytes.size()), &written, nullptr)) {
+        if (!write(handle, text.data(), clampToDword(text.size()), &written, nullptr)) {
             return GetLastError();
         }
         if (written == 0) {
             return ERROR_WRITE_FAULT;
         }
-        bytes.remove_prefix(written);
-    }
-    return NO_ERROR;
-}
-
-DWORD writeAllToConsole(HANDLE handle, std::wstring_view characters) {
-    while (!characters.empty()) {
-        DWORD written = 0;
-        if (!WriteConsoleW(handle, characters.data(), clampToDword(characters.size()), &written,
-                           nullptr)) {
-            return GetLastError();
-        }
-        if (written == 0) {
-            return ERROR_WRITE_FAULT;
-        }
-        characters.remove_prefix(written);
+        text.remove_prefix(written);
     }
     return NO_ERROR;
 }
@@ -231,9 +218,11 @@ DWORD writeText(const StandardHandle& target, std::string_view utf8) {
         return ERROR_INVALID_HANDLE;
     }
     if (target.console) {
-        return writeAllToConsole(target.handle, wide(utf8));
+        const std::wstring characters = wide(utf8);
+        return writeAll(target.handle, std::wstring_view(characters), WriteConsoleW);
     }
-    return writeAllBytes(target.handle, toAnsiCodePage(utf8));
+    const std::string bytes = toAnsiCodePage(utf8);
+    return writeAll(target.handle, std::string_view(bytes), WriteFile);
 }
 
 // A code page that takes no conversion flags: UTF-8, which Windows 10 and later may be set to
@@ -246,12 +235,13 @@ bool ansiCodePageIsUtf8() {
 // nothing when the code page does not hold it. WC_NO_BEST_FIT_CHARS: a lookalike (L for Ł)
 // would name another file.
 std::optional<std::string> characterInAnsiCodePage(std::wstring_view character) {
-    const DWORD flags = ansiCodePageIsUtf8() ? 0 : WC_NO_BEST_FIT_CHARS;
+    const bool utf8 = ansiCodePageIsUtf8();
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
     std::array<char, 8> bytes{};
     BOOL usedDefault = FALSE;
     const int n = WideCharToMultiByte(
         CP_ACP, flags, character.data(), static_cast<int>(character.size()), bytes.data(),
-        static_cast<int>(bytes.size()), nullptr, ansiCodePageIsUtf8() ? nullptr : &usedDefault);
+        static_cast<int>(bytes.size()), nullptr, utf8 ? nullptr : &usedDefault);
     if (n <= 0 || usedDefault) {
         return std::nullopt;
     }

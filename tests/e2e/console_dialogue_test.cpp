@@ -177,15 +177,12 @@ class LongAnswer : public ConsoleDialogue, public ::testing::WithParamInterface<
 constexpr std::size_t kLongAnswerSize = 100'000'000;
 
 TEST_P(LongAnswer, EndsTheWaitInBoundedMemory) {
-    if (programUsesAddressSanitizer()) {
-        GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
-    }
-    if (!testingNativeProgram()) {
-        GTEST_SKIP() << "an emulator such as wine does not start within the address-space limit";
+    if (const std::optional<std::string> why = whyNoAddressSpaceLimit()) {
+        GTEST_SKIP() << *why;
     }
     RunOptions options;
     options.standardInput = GetParam().answer();
-    options.addressSpaceLimit = 64ull << 20;
+    options.addressSpaceLimit = kSmallAddressSpace;
     const RunResult result = runWith({}, options);
     EXPECT_EQ(result.out, kUsageOutput);
     expectWaitEnded(result, GetParam().accepted);

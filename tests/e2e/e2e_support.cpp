@@ -136,6 +136,16 @@ std::string shownPath(const TempDir& dir, std::string_view name) {
     return shown;
 }
 
+std::optional<std::string> whyNoAddressSpaceLimit() {
+    if (programUsesAddressSanitizer()) {
+        return "an address-space limit cannot be combined with AddressSanitizer";
+    }
+    if (!testingNativeProgram()) {
+        return "an emulator such as wine does not start within the address-space limit";
+    }
+    return std::nullopt;
+}
+
 std::string programModuleName() {
     return testingWindowsProgram() ? "missionfix.exe" : "missionfix";
 }

@@ -9,6 +9,7 @@
 #include "tools/sample_mission.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,13 @@ std::string inAnsiCodePage(std::string_view utf8);
 
 // The full path the program shows in its messages for a file in the test's folder.
 std::string shownPath(const TempDir& dir, std::string_view name);
+
+// An address space in which the program runs but no large buffer fits.
+inline constexpr unsigned long long kSmallAddressSpace = 64ull << 20;
+
+// Why the program under test cannot be started within an address-space limit here, or
+// nothing when it can.
+std::optional<std::string> whyNoAddressSpaceLimit();
 
 // The program's file name, as the unhandled-error report names it.
 std::string programModuleName();

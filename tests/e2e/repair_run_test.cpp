@@ -225,18 +225,15 @@ TEST_F(RepairRun, TextChunkLargerThanTheAddressSpaceStreamsThrough) {
     // The text chunk goes through in pieces like every other body, so a run needs the same
     // memory whatever its length: a 96 MiB text chunk is repaired within a 64 MiB address
     // space.
-    if (programUsesAddressSanitizer()) {
-        GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
-    }
-    if (!testingNativeProgram()) {
-        GTEST_SKIP() << "an emulator such as wine does not start within the address-space limit";
+    if (const std::optional<std::string> why = whyNoAddressSpaceLimit()) {
+        GTEST_SKIP() << *why;
     }
     MissionParts parts;
     parts.textBody = std::string(96u << 20, 't');
     parts.textBody.replace(kPiece - 3, 8, "Turn=100");
     writeMission("hill.dat", buildMission(parts));
     RunOptions options;
-    options.addressSpaceLimit = 64ull << 20;
+    options.addressSpaceLimit = kSmallAddressSpace;
     const RunResult result = runOn("hill.dat", options);
     EXPECT_EQ(result.out, kOkOutput);
     EXPECT_EQ(result.exitStatus, 0);
