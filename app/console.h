@@ -1,12 +1,12 @@
-// The console dialogue's two channels: lines out, one number in.
+// The console channel: lines out, bytes in.
 //
 // Every line ends with a carriage return and a line feed. On a console each line is flushed
 // as it is written; redirected output is buffered and flushed at the closing wait or at the
-// end. A failed write is an EInOutError.
+// end. A failed write is an EInOutError with the system's text.
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,44 +19,17 @@ class Console {
     void writeLine(std::string_view text);
     void flush();
 
-    // The closing wait: reads one integer from standard input and throws it away. Blanks and
-    // control characters before it are skipped, so Enter alone keeps waiting; the end of the
-    // input, or a 0x1A character, ends the wait too. Anything that is not an integer is an
-    // EInOutError ("Invalid numeric input").
-    void waitForNumber();
+    // The next bytes typed on standard input, as one read gives them; nothing once the input
+    // has ended. A failed read, a broken pipe say, ends the input like any other end.
+    std::string_view readInput();
 
   private:
-    int nextInputByte();
+    static constexpr std::size_t kInputPieceSize = 256;
 
     bool flushEachLine_;
     std::string pending_;
-    std::string input_;
-    std::size_t inputPosition_ = 0;
+    std::array<char, kInputPieceSize> input_{};
     bool inputEnded_ = false;
-};
-
-// An integer as the closing wait accepts it: an optional sign, then decimal digits within the
-// signed 32-bit range, or hexadecimal digits after "$", "x" or "0x" (x in either case) within
-// 32 bits. Leading zeros are allowed, as many as there are.
-std::optional<std::int32_t> parseConsoleInteger(std::string_view word);
-
-// The same, read one character at a time: a word of any length is judged in a few bytes of
-// state, never stored.
-class ConsoleIntegerReader {
-  public:
-    void add(char c);
-    // The integer, or nothing when the word read so far is not one.
-    std::optional<std::int32_t> value() const;
-
-  private:
-    enum class State { start, afterSign, leadingZero, digits, invalid };
-    void addDigit(char c);
-
-    State state_ = State::start;
-    bool negative_ = false;
-    bool hex_ = false;
-    bool hasDigits_ = false;
-    std::uint64_t value_ = 0;
 };
 
 } // namespace missionfix

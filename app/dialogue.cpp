@@ -1,9 +1,13 @@
+// What the user sees (see dialogue.h), and the one place where the errors of the work are
+// caught and shown.
 #include "app/dialogue.h"
 
+#include "app/closing_wait.h"
 #include "app/console.h"
-#include "io/errors.h"
 #include "mission/repair.h"
 #include "picture/land_picture.h"
+#include "platform/system.h"
+#include "stream/errors.h"
 
 #include <cstdio>
 #include <new>
@@ -27,14 +31,26 @@ void showFailure(Console& console, std::string_view message) {
     console.writeLine("(close this window)");
 }
 
+// Reads the answer as it is typed, and no further than its end.
 void closingWait(Console& console) {
     // Whoever reads our output through a pipe sees it before being asked to answer.
     console.flush();
-    console.waitForNumber();
+    ClosingWaitAnswer answer;
+    while (!answer.complete()) {
+        const std::string_view typed = console.readInput();
+        if (typed.empty()) {
+            answer.takeEndOfInput();
+        } else {
+            answer.take(typed);
+        }
+    }
+    if (!answer.acceptable()) {
+        throw EInOutError();
+    }
 }
 
 void repairAndExport(const std::string& inputPath) {
-    const std::string repairedPath = repairMission(inputPath);
+    const std::string repairedPath = repairMission(inputPath, platform::ansiCodePage());
     exportLandPicture(repairedPath, inputPath);
 }
 

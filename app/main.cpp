@@ -1,8 +1,8 @@
 // missionfix: drop a mission saved by the editor onto the program, and it writes beside it a
 // repaired copy and a picture of the land.
 #include "app/dialogue.h"
-#include "io/errors.h"
-#include "io/os.h"
+#include "platform/system.h"
+#include "stream/errors.h"
 
 #include <exception>
 
@@ -11,18 +11,18 @@ using namespace missionfix;
 namespace {
 
 int reportUnhandled(const char* className, const void* address, const char* message) {
-    const std::string report = unhandledErrorReport(className, os::moduleFileName(),
-                                                    os::relativeCodeAddress(address), message);
-    os::writeStandardError(report.data(), report.size());
+    const std::string report = unhandledErrorReport(
+        className, platform::moduleFileName(), platform::relativeCodeAddress(address), message);
+    platform::writeStandardError(report.data(), report.size());
     return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    os::prepareStandardHandles();
+    platform::prepareStandardHandles();
     try {
-        return runDialogue(os::programArguments(argc, argv));
+        return runDialogue(platform::programArguments(argc, argv));
     } catch (const Exception& error) {
         return reportUnhandled(error.className(), error.address(), error.what());
     } catch (const std::exception& error) {

@@ -11,9 +11,10 @@
 //     over the whole body gives it, however the body was cut into pieces on its way.
 // A broken promise aborts, which libFuzzer reports as a finding. Sanitizer reports end the
 // run on their own.
-#include "io/errors.h"
 #include "mission/repair.h"
 #include "picture/land_picture.h"
+#include "platform/system.h"
+#include "stream/errors.h"
 #include "tools/sample_mission.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using missionfix::EReadError;
 using missionfix::Exception;
+using missionfix::samples::readU32le;
 
 constexpr std::size_t kPictureSize = 1337398;
 constexpr std::size_t kPictureHeaderSize = 54;
@@ -81,14 +83,6 @@ std::optional<std::string> readWhole(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::uint32_t u32At(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
-}
-
 // The picture must be the land data at the end of the repaired copy: the fixed header, the
 // palette turned into blue-green-red-zero entries, then the rows in reverse order.
 void checkPictureMatchesCopy(std::string_view picture, std::string_view copy) {
@@ -117,7 +111,7 @@ std::optional<ChunkBody> chunkBody(std::string_view file, std::size_t index) {
         if (file.size() < at || file.size() - at < kChunkHeaderSize) {
             return std::nullopt;
         }
-        const auto length = static_cast<std::int32_t>(u32At(file, at + 4));
+        const auto length = static_cast<std::int32_t>(readU32le(file, at + 4));
         at += kChunkHeaderSize;
         if (length < 0) {
             return std::nullopt;
@@ -132,17 +126,6 @@ std::optional<ChunkBody> chunkBody(std::string_view file, std::size_t index) {
         }
         at += size;
     }
-}
-
-// What one scan over the whole text body makes of it.
-std::string repairedText(std::string_view body) {
-    std::string text(body);
-    const std::size_t end = std::min(text.find('\0'), text.size());
-    for (std::size_t at = text.find("Turn=100"); at != std::string::npos && at + 8 <= end;
-         at = text.find("Turn=100", at + 8)) {
-        text.replace(at + 5, 3, "99 ");
-    }
-    return text;
 }
 
 // The text chunk is the third chunk of an editor-form mission ("GUID" first) and the fourth
@@ -162,7 +145,7 @@ void checkTextChunk(std::string_view mission, std::string_view copy) {
           "the text chunk was written in part: a body is written whole or not at all");
     if (written->whole) {
         check(original->whole, "a text chunk was written whole from a mission that cuts it");
-        check(written->bytes == repairedText(original->bytes),
+        check(written->bytes == missionfix::samples::withTurnLimitsRepaired(original->bytes),
               "the text chunk differs from one scan over the whole body");
     }
 }
@@ -188,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool repaired = false;
     bool exported = false;
     try {
-        const std::string copy = missionfix::repairMission(missionPath.string());
+        const std::string copy =
+            missionfix::repairMission(missionPath.string(), missionfix::platform::ansiCodePage());
         check(copy == copyPath.string(), "repaired copy path is not the mission path and ._at");
         repaired = true;
         missionfix::exportLandPicture(copy, missionPath.string());
@@ -215,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    check(copy->size() >= 8 && u32At(*copy, 4) == static_cast<std::uint32_t>(copy->size() - 8),
+    check(copy->size() >= 8 && readU32le(*copy, 4) == static_cast<std::uint32_t>(copy->size() - 8),
           "the repaired copy's size field is not its length less 8");
     check(copy->compare(0, 4, mission.substr(0, 4)) == 0 &&
               copy->compare(8, 12, mission.substr(8, 12)) == 0,

@@ -1,7 +1,8 @@
+// Chunk headers read and written (see chunk.h).
 #include "mission/chunk.h"
 
-#include "io/errors.h"
-#include "io/little_endian.h"
+#include "mission/little_endian.h"
+#include "stream/errors.h"
 
 #include <cstring>
 

@@ -15,7 +15,7 @@
 // dropped whole, never parsed. A file whose first chunk is not "GUID" is already in fixed form.
 #pragma once
 
-#include "io/stream.h"
+#include "stream/stream.h"
 
 #include <array>
 #include <cstddef>

@@ -9,11 +9,11 @@
 // pixel v in 1..64 shows land palette entry v - 1.
 #include "picture/land_picture.h"
 
-#include "io/errors.h"
-#include "io/little_endian.h"
-#include "io/os.h"
-#include "io/stream.h"
 #include "mission/chunk.h"
+#include "mission/little_endian.h"
+#include "mission/output_paths.h"
+#include "stream/errors.h"
+#include "stream/stream.h"
 
 #include <algorithm>
 #include <array>
@@ -87,7 +87,7 @@ void copyRowsBottomUp(TStream& repaired, TStream& picture) {
         const std::size_t rows = std::min(kRowsPerBlock, kLandHeight - rowsDone);
         const std::size_t firstRow = kLandHeight - rowsDone - rows;
         repaired.seek(pixelsStart + static_cast<std::int64_t>(firstRow * kLandWidth),
-                      os::SeekOrigin::end);
+                      SeekOrigin::end);
         repaired.readBuffer(block.data(), rows * kLandWidth);
         for (std::size_t r = 0; r < rows; ++r) {
             std::copy_n(block.begin() + static_cast<std::ptrdiff_t>((rows - 1 - r) * kLandWidth),
@@ -97,10 +97,10 @@ void copyRowsBottomUp(TStream& repaired, TStream& picture) {
     }
 }
 
-std::vector<os::FileId> filesThePictureMustNotBe(const TFileStream& repaired,
-                                                 const std::string& inputPath) {
-    std::vector<os::FileId> ids{repaired.fileId()};
-    if (const std::optional<os::FileId> input = os::idOfPath(inputPath)) {
+std::vector<FileId> filesThePictureMustNotBe(const TFileStream& repaired,
+                                             const std::string& inputPath) {
+    std::vector<FileId> ids{repaired.fileId()};
+    if (const std::optional<FileId> input = fileIdOfPath(inputPath)) {
         ids.push_back(*input);
     }
     return ids;
@@ -108,19 +108,15 @@ std::vector<os::FileId> filesThePictureMustNotBe(const TFileStream& repaired,
 
 } // namespace
 
-std::string landPicturePathOf(std::string_view inputPath) {
-    return std::string(inputPath) + ".bmp";
-}
-
 void exportLandPicture(const std::string& repairedPath, const std::string& inputPath) {
     TFileStream repaired(repairedPath, FileMode::openRead);
     // A copy too short to hold the land data would give a picture of the wrong bytes.
     if (repaired.size() < static_cast<std::int64_t>(kFixedLandBodySize)) {
         throw EReadError();
     }
-    repaired.seek(-static_cast<std::int64_t>(kFixedLandBodySize), os::SeekOrigin::end);
+    repaired.seek(-static_cast<std::int64_t>(kFixedLandBodySize), SeekOrigin::end);
 
-    const std::vector<os::FileId> protectedFiles = filesThePictureMustNotBe(repaired, inputPath);
+    const std::vector<FileId> protectedFiles = filesThePictureMustNotBe(repaired, inputPath);
     TFileStream picture(landPicturePathOf(inputPath), FileMode::create, protectedFiles);
 
     HeaderAndPalette headerAndPalette{};

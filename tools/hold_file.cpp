@@ -5,9 +5,9 @@
 //   hold-file PATH
 //
 // Prints "held" once the file is open, for whoever started it to know when to go on.
-#include "io/errors.h"
-#include "io/os.h"
-#include "io/stream.h"
+#include "platform/system.h"
+#include "stream/errors.h"
+#include "stream/stream.h"
 
 #include <array>
 #include <string_view>
@@ -18,14 +18,21 @@ using namespace missionfix;
 namespace {
 
 void writeError(std::string_view text) {
-    os::writeStandardError(text.data(), text.size());
+    platform::writeStandardError(text.data(), text.size());
+}
+
+bool inputGoesOn() {
+    std::array<char, 256> input{};
+    const platform::Result<std::size_t> read =
+        platform::readStandardInput(input.data(), input.size());
+    return !read.failed() && read.value > 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    os::prepareStandardHandles();
-    const std::vector<std::string> arguments = os::programArguments(argc, argv);
+    platform::prepareStandardHandles();
+    const std::vector<std::string> arguments = platform::programArguments(argc, argv);
     if (arguments.size() != 1) {
         writeError("usage: hold-file PATH\n");
         return 2;
@@ -33,9 +40,12 @@ int main(int argc, char** argv) {
     try {
         TFileStream held(arguments.front(), FileMode::openRead);
         constexpr std::string_view kHeld = "held\n";
-        os::writeStandardOutput(kHeld.data(), kHeld.size());
-        std::array<char, 256> input{};
-        while (os::readStandardInput(input.data(), input.size()) > 0) {
+        if (const platform::Status said = platform::writeStandardOutput(kHeld.data(), kHeld.size());
+            said.failed()) {
+            writeError("hold-file: " + platform::systemErrorText(*said.error) + "\n");
+            return 1;
+        }
+        while (inputGoesOn()) {
         }
     } catch (const Exception& error) {
         writeError(std::string("hold-file: ") + error.what() + "\n");

@@ -1,3 +1,4 @@
+// Sample missions and the files the program must make of them (see sample_mission.h).
 #include "tools/sample_mission.h"
 
 #include "mission/chunk.h"
@@ -148,14 +149,40 @@ std::string turnText(std::size_t size) {
     return text;
 }
 
+std::string withTurnLimitsRepaired(std::string_view text) {
+    std::string repaired(text);
+    const std::size_t end = std::min(repaired.find('\0'), repaired.size());
+    for (std::size_t at = repaired.find("Turn=100"); at != std::string::npos && at + 8 <= end;
+         at = repaired.find("Turn=100", at + 8)) {
+        repaired.replace(at + 5, 3, "99 ");
+    }
+    return repaired;
+}
+
+std::string u32le(std::uint32_t value) {
+    std::string bytes(4, '\0');
+    writeU32le(bytes, 0, value);
+    return bytes;
+}
+
+void writeU32le(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFFu);
+    }
+}
+
+std::uint32_t readU32le(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
 std::string chunkHeader(std::string_view id, std::int32_t length) {
     std::string header(id.substr(0, kChunkIdSize));
     header.resize(kChunkIdSize, ' ');
-    const auto value = static_cast<std::uint32_t>(length);
-    for (int i = 0; i < 4; ++i) {
-        header += static_cast<char>((value >> (8 * i)) & 0xFFu);
-    }
-    return header;
+    return header + u32le(static_cast<std::uint32_t>(length));
 }
 
 std::string chunk(std::string_view id, std::string_view body) {
@@ -201,9 +228,7 @@ std::string expectedLandPicture(std::string_view palette, std::string_view pixel
 std::string buildMission(const MissionParts& parts) {
     std::string bytes = parts.headerStart.substr(0, 4);
     bytes.resize(4, '\0');
-    for (int i = 0; i < 4; ++i) {
-        bytes += static_cast<char>((parts.sizeField >> (8 * i)) & 0xFFu);
-    }
+    bytes += u32le(parts.sizeField);
     std::string headerEnd = parts.headerEnd.substr(0, 12);
     headerEnd.resize(12, '\0');
     bytes += headerEnd;

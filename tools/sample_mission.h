@@ -25,6 +25,15 @@ Land drawLandscape();
 // A text chunk body of about `size` bytes with "Turn=100" every 100 bytes.
 std::string turnText(std::size_t size);
 
+// A text chunk body as the repair must leave it, worked out on the whole body at once: every
+// "Turn=100" that ends before the first zero byte becomes "Turn=99 ".
+std::string withTurnLimitsRepaired(std::string_view text);
+
+// Little-endian 32-bit fields in the bytes of a file, as both file formats store them.
+std::string u32le(std::uint32_t value);
+void writeU32le(std::string& bytes, std::size_t at, std::uint32_t value);
+std::uint32_t readU32le(std::string_view bytes, std::size_t at);
+
 struct MissionParts {
     MissionForm form = MissionForm::editor;
     std::string headerStart = "SKMF";         // file header bytes 0 to 3

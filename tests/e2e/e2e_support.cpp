@@ -1,26 +1,17 @@
+// What the end-to-end tests expect of the program (see e2e_support.h).
 #include "gtest/gtest.h"
 
 #include "tests/e2e/e2e_support.h"
 
-#include "io/text.h"
+#include "tests/support/code_pages.h"
+#include "text/code_page.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 namespace missionfix::testing {
-
-namespace {
-
-void putU32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-}
-
-} // namespace
 
 ::testing::AssertionResult sameBytes(const char* actualExpr, const char* expectedExpr,
                                      const std::string& actual, const std::string& expected) {
@@ -56,7 +47,7 @@ std::string expectedRepairedCopy(samples::MissionParts parts, std::string_view m
     parts.textBody = std::string(repairedText);
     parts.trailing.clear();
     std::string bytes = samples::buildMission(parts);
-    putU32(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
+    samples::writeU32le(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 8));
     return bytes;
 }
 
@@ -84,46 +75,11 @@ std::string programPath(std::string_view name) {
     return path;
 }
 
-namespace {
-
-// Code page 1252 is Latin-1 but for 0x80 to 0x9F, where it holds these characters (0 where
-// it holds none).
-constexpr std::array<char16_t, 32> kCodePage1252From0x80 = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char inCodePage1252(char16_t unit) {
-    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
-        return static_cast<char>(unit);
-    }
-    for (std::size_t i = 0; i < kCodePage1252From0x80.size(); ++i) {
-        if (kCodePage1252From0x80[i] == unit && unit != 0) {
-            return static_cast<char>(0x80 + i);
-        }
-    }
-    return '?';
-}
-
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit < 0xDC00;
-}
-
-} // namespace
-
 std::string inAnsiCodePage(std::string_view utf8) {
     if (!testingWindowsProgram()) {
         return std::string(utf8);
     }
-    const std::u16string units = text::toUtf16(utf8);
-    std::string bytes;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        bytes += inCodePage1252(units[i]);
-        if (isHighSurrogate(units[i])) {
-            ++i; // a surrogate pair is one character, and one question mark
-        }
-    }
-    return bytes;
+    return text::toCodePage(utf8, codePage1252());
 }
 
 std::string shownPath(const TempDir& dir, std::string_view name) {

@@ -45,10 +45,7 @@ struct Layout {
 };
 
 std::string withLength(std::string mission, std::size_t chunkAt, std::int32_t length) {
-    const auto value = static_cast<std::uint32_t>(length);
-    for (int i = 0; i < 4; ++i) {
-        mission[chunkAt + 4 + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-    }
+    missionfix::samples::writeU32le(mission, chunkAt + 4, static_cast<std::uint32_t>(length));
     return mission;
 }
 
@@ -280,13 +277,9 @@ TEST_P(OutOfMemory, FailedAllocationIsOutOfMemory) {
     options.failAllocationsFrom = 32768;
     const std::string mission = buildMission(parts);
     failsWith(mission, "Out of memory", options);
-    std::string repairedText = parts.textBody;
-    for (std::size_t at = repairedText.find("Turn=100"); at != std::string::npos;
-         at = repairedText.find("Turn=100", at + 8)) {
-        repairedText.replace(at + 5, 3, "99 ");
-    }
     EXPECT_SAME_BYTES(file("hill.dat._at"),
-                      partialCopy(parts, mission, GetParam().leftBehind(layout), repairedText));
+                      partialCopy(parts, mission, GetParam().leftBehind(layout),
+                                  missionfix::samples::withTurnLimitsRepaired(parts.textBody)));
     EXPECT_FALSE(exists("hill.dat.bmp"));
 }
 
@@ -452,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Another program holds a file open, the way the program opens its mission. Windows lets
 // nobody else open a file held without sharing, so the run fails at that file and leaves it
-// as it was; POSIX has no such holds, and the run succeeds.
+// as it was.
 struct HeldFileCase {
     const char* name;
     enum Held { mission, repairedCopy, picture } held;
@@ -464,9 +457,17 @@ void PrintTo(const HeldFileCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class HeldFile : public FailureRun, public ::testing::WithParamInterface<HeldFileCase> {};
+class HeldFile : public FailureRun, public ::testing::WithParamInterface<HeldFileCase> {
+  protected:
+    void SetUp() override {
+        if (!testingWindowsProgram()) {
+            GTEST_SKIP() << "POSIX has no such holds: another program's open file neither stops "
+                            "nor delays a run";
+        }
+    }
+};
 
-TEST_P(HeldFile, StopsTheRunOnWindowsOnly) {
+TEST_P(HeldFile, StopsTheRun) {
     const HeldFileCase& c = GetParam();
     const MissionParts parts;
     const std::string mission = buildMission(parts);
@@ -483,11 +484,6 @@ TEST_P(HeldFile, StopsTheRunOnWindowsOnly) {
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_SAME_BYTES(file("hill.dat"), mission);
-    if (!testingWindowsProgram()) {
-        EXPECT_EQ(result.out, kOkOutput);
-        EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
-        return;
-    }
     EXPECT_EQ(result.out,
               failureOutput(std::string(c.failure) + " \"" + shownPath(dir, c.heldPath) + "\". " +
                             shownSystemText(EBUSY)));

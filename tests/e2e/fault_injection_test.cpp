@@ -22,6 +22,7 @@ using missionfix::samples::buildMission;
 using missionfix::samples::MissionForm;
 using missionfix::samples::MissionParts;
 using missionfix::samples::turnText;
+using missionfix::samples::withTurnLimitsRepaired;
 
 namespace {
 
@@ -71,14 +72,6 @@ MissionParts partsOf(Sample sample) {
         break;
     }
     return parts;
-}
-
-std::string withTurnLimitsRepaired(std::string text) {
-    for (std::size_t at = text.find("Turn=100"); at != std::string::npos;
-         at = text.find("Turn=100", at + 8)) {
-        text.replace(at + 5, 3, "99 ");
-    }
-    return text;
 }
 
 class DiskFull : public MissionRun, public ::testing::WithParamInterface<DiskFullCase> {};

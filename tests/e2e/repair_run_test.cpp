@@ -57,11 +57,7 @@ TEST_F(RepairRun, EditorMissionLayoutAtFixedOffsets) {
     EXPECT_EQ(repaired.substr(60, 8), std::string("AUTH\xD0\x07\0\0", 8));
     EXPECT_EQ(repaired.substr(68, 2000), std::string(2000, '\0'));
     EXPECT_EQ(repaired.substr(2068, 4), "INFO");
-    const std::size_t sizeField =
-        static_cast<unsigned char>(repaired[4]) | static_cast<unsigned char>(repaired[5]) << 8 |
-        static_cast<unsigned char>(repaired[6]) << 16 |
-        static_cast<std::size_t>(static_cast<unsigned char>(repaired[7])) << 24;
-    EXPECT_EQ(sizeField, repaired.size() - 8);
+    EXPECT_EQ(missionfix::samples::readU32le(repaired, 4), repaired.size() - 8);
     // The land data sits at fixed distances from the end: palette, then the pixels.
     EXPECT_EQ(repaired.substr(repaired.size() - 1336512, 192), parts.land.palette);
     EXPECT_EQ(repaired.substr(repaired.size() - 1336320), parts.land.pixels);
@@ -111,10 +107,7 @@ TEST_F(RepairRun, FirstChunkOtherThanGuidCountsAsFixedForm) {
 
     std::string expected = input;
     expected.replace(expected.find("Turn=100"), 8, "Turn=99 ");
-    const auto size = static_cast<std::uint32_t>(expected.size() - 8);
-    for (int i = 0; i < 4; ++i) {
-        expected[4 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
-    }
+    missionfix::samples::writeU32le(expected, 4, static_cast<std::uint32_t>(expected.size() - 8));
     EXPECT_SAME_BYTES(file("odd.dat._at"), expected);
 }
 
@@ -174,52 +167,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // The text body streams through in pieces of 61440 bytes: the first piece boundary lies at
-// kPiece bytes into the body. Each text is `lead` dots, so that what follows starts exactly
-// where the case says.
+// kPiece bytes into the body. The scan over the pieces is a unit table (text_body_test.cpp);
+// these rows show it in the program. Each text is `lead` dots, so that what follows starts
+// exactly where the case says.
 constexpr std::size_t kPiece = 61440;
 
 std::string dots(std::size_t count) {
     return std::string(count, '.');
 }
 
-std::vector<TurnCase> turnLimitsAtPieceBoundaries() {
-    std::vector<TurnCase> cases;
-    // "Turn=100" with `split` of its bytes at the end of the first piece, the rest in the
-    // second: 0 starts it on the boundary, 8 ends it there.
-    for (std::size_t split = 0; split <= 8; ++split) {
-        const std::string lead = dots(kPiece - split);
-        cases.push_back({"SplitAfter" + std::to_string(split) + "Bytes", lead + "Turn=100 tail",
-                         lead + "Turn=99  tail"});
-    }
-    const std::string boundaryAt3 = dots(kPiece - 3);
-    cases.push_back({"SplitAtTheSecondBoundary", dots(2 * kPiece - 5) + "Turn=100",
-                     dots(2 * kPiece - 5) + "Turn=99 "});
-    cases.push_back({"SplitInEveryPiece",
-                     boundaryAt3 + "Turn=100" + dots(kPiece - 11) + "Turn=100x",
-                     boundaryAt3 + "Turn=99 " + dots(kPiece - 11) + "Turn=99 x"});
-    cases.push_back({"ZeroByteJustBeforeABoundary", dots(kPiece - 1) + "\0Turn=100"s,
-                     dots(kPiece - 1) + "\0Turn=100"s});
-    cases.push_back({"ZeroByteJustBeforeASplitPattern", dots(kPiece - 5) + "\0Turn=100"s,
-                     dots(kPiece - 5) + "\0Turn=100"s});
-    cases.push_back({"ZeroByteAfterASplitPattern", boundaryAt3 + "Turn=100\0Turn=100"s,
-                     boundaryAt3 + "Turn=99 \0Turn=100"s});
-    cases.push_back({"ZeroByteInTheFirstPieceHidesTheSecond",
-                     "\0"s + dots(kPiece - 4) + "Turn=100" + "Turn=100",
-                     "\0"s + dots(kPiece - 4) + "Turn=100" + "Turn=100"});
-    cases.push_back({"NearMissAcrossABoundary", dots(kPiece - 7) + "Turn=101 Turn=100",
-                     dots(kPiece - 7) + "Turn=101 Turn=99 "});
-    cases.push_back(
-        {"FalseStartAcrossABoundary", boundaryAt3 + "TurTurn=100", boundaryAt3 + "TurTurn=99 "});
-    cases.push_back({"PatternStartEndsTheBodyAtABoundary", dots(kPiece - 7) + "Turn=10",
-                     dots(kPiece - 7) + "Turn=10"});
-    cases.push_back({"PatternEndsTheBodyOneByteAfterABoundary", dots(kPiece - 7) + "Turn=100",
-                     dots(kPiece - 7) + "Turn=99 "});
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(PieceBoundaries, TurnLimit,
-                         ::testing::ValuesIn(turnLimitsAtPieceBoundaries()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    PieceBoundaries, TurnLimit,
+    ::testing::Values(TurnCase{"SplitAfter3Bytes", dots(kPiece - 3) + "Turn=100 tail",
+                               dots(kPiece - 3) + "Turn=99  tail"},
+                      TurnCase{"SplitAtTheSecondBoundary", dots(2 * kPiece - 5) + "Turn=100",
+                               dots(2 * kPiece - 5) + "Turn=99 "},
+                      TurnCase{"ZeroByteJustBeforeABoundary", dots(kPiece - 1) + "\0Turn=100"s,
+                               dots(kPiece - 1) + "\0Turn=100"s}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(RepairRun, TextChunkLargerThanTheAddressSpaceStreamsThrough) {
     // The text chunk goes through in pieces like every other body, so a run needs the same
@@ -338,9 +303,13 @@ TEST_F(RepairRun, FullPathArgumentWritesBesideTheMission) {
 }
 
 TEST_F(RepairRun, WritesTheSameBytesAsTheProgramBuiltForThisMachine) {
-    // Each program in a folder of its own, on the same mission given by the same name; this
-    // tells most when the program under test is another build: the Windows one under wine, or
-    // the i686 one under qemu compared with the build machine's own.
+    // Each program in a folder of its own, on the same mission given by the same name, when
+    // the program under test is another build: the Windows one under wine, or the i686 one
+    // under qemu compared with the build machine's own.
+    if (testingNativeProgram()) {
+        GTEST_SKIP() << "the program under test is the one built for this machine: it would be "
+                        "compared with itself";
+    }
     MissionParts parts;
     parts.textBody = missionfix::samples::turnText(5000);
     parts.trailing = "left out";

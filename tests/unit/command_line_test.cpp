@@ -2,7 +2,7 @@
 // group and are dropped, empty arguments count as nothing.
 #include "gtest/gtest.h"
 
-#include "io/command_line.h"
+#include "text/command_line.h"
 
 namespace {
 

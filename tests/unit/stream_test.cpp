@@ -1,8 +1,9 @@
 // The stream layer: exact reads and writes, bounded copies, positions, and the file errors.
 #include "gtest/gtest.h"
 
-#include "io/errors.h"
-#include "io/stream.h"
+#include "stream/errors.h"
+#include "stream/stream.h"
+#include "tests/support/memory_stream.h"
 #include "tests/support/temp_dir.h"
 
 #include <cerrno>
@@ -11,61 +12,22 @@
 #include <vector>
 
 using namespace missionfix;
+using missionfix::testing::MemoryStream;
 using missionfix::testing::readFile;
 using missionfix::testing::TempDir;
 using missionfix::testing::writeFile;
 
 namespace {
 
-// A stream in memory that records every call and can be made to run dry.
-class RecordingStream : public TStream {
-  public:
-    explicit RecordingStream(std::string bytes = {}, std::size_t writeCapacity = SIZE_MAX)
-        : bytes_(std::move(bytes)), writeCapacity_(writeCapacity) {}
-
-    std::size_t read(void* buffer, std::size_t count) override {
-        const std::size_t n = std::min(count, bytes_.size() - std::min(position_, bytes_.size()));
-        std::memcpy(buffer, bytes_.data() + position_, n);
-        position_ += n;
-        reads.push_back(count);
-        return n;
-    }
-    std::size_t write(const void* buffer, std::size_t count) override {
-        const std::size_t n = std::min(count, writeCapacity_ - written.size());
-        written.append(static_cast<const char*>(buffer), n);
-        writes.push_back(count);
-        return n;
-    }
-    std::int64_t seek(std::int64_t offset, os::SeekOrigin origin) override {
-        const std::int64_t base = origin == os::SeekOrigin::beginning ? 0
-                                  : origin == os::SeekOrigin::current
-                                      ? static_cast<std::int64_t>(position_)
-                                      : static_cast<std::int64_t>(bytes_.size());
-        if (base + offset >= 0) {
-            position_ = static_cast<std::size_t>(base + offset);
-        }
-        return static_cast<std::int64_t>(position_);
-    }
-    std::int64_t size() override { return static_cast<std::int64_t>(bytes_.size()); }
-
-    std::vector<std::size_t> reads, writes;
-    std::string written;
-
-  private:
-    std::string bytes_;
-    std::size_t position_ = 0;
-    std::size_t writeCapacity_;
-};
-
 TEST(Stream, ReadBufferFailsWhenFewerBytesRemain) {
-    RecordingStream in("12345");
+    MemoryStream in("12345");
     char buffer[8];
     in.readBuffer(buffer, 3);
     EXPECT_THROW(in.readBuffer(buffer, 3), EReadError);
 }
 
 TEST(Stream, WriteBufferFailsWhenTheWriteFallsShort) {
-    RecordingStream out({}, 4);
+    MemoryStream out({}, 4);
     out.writeBuffer("abcd", 4);
     try {
         out.writeBuffer("e", 1);
@@ -77,38 +39,138 @@ TEST(Stream, WriteBufferFailsWhenTheWriteFallsShort) {
 
 TEST(Stream, CopyMovesPiecesOfAtMost61440Bytes) {
     const std::string data(150000, 'x');
-    RecordingStream in(data), out;
+    MemoryStream in(data), out;
     out.copyFrom(in, 150000);
     EXPECT_EQ(out.written, data);
     EXPECT_EQ(out.writes, (std::vector<std::size_t>{61440, 61440, 27120}));
 }
 
 TEST(Stream, CopyThatFallsShortWritesNothingOfTheShortPiece) {
-    RecordingStream in(std::string(100000, 'x')), out;
+    MemoryStream in(std::string(100000, 'x')), out;
     EXPECT_THROW(out.copyFrom(in, 130000), EReadError);
     EXPECT_EQ(out.written.size(), 61440u);
 }
 
 TEST(Stream, CopyOfNothingTouchesNeitherStream) {
-    RecordingStream in("abc"), out;
+    MemoryStream in("abc"), out;
     out.copyFrom(in, 0);
     EXPECT_TRUE(in.reads.empty());
     EXPECT_TRUE(out.writes.empty());
 }
 
+// Streams that move fewer bytes per call than asked, as pipes and slow files may: the exact
+// operations go on asking for the rest, and fail only where the data or the room really ends.
+class ShortTransfers : public ::testing::TestWithParam<std::size_t> {
+  protected:
+    std::size_t mostPerCall() const { return GetParam(); }
+    // The calls it takes to move `count` bytes, each moving as many as it may.
+    std::size_t callsFor(std::size_t count) const {
+        return (count + mostPerCall() - 1) / mostPerCall();
+    }
+    // Bytes that differ from one offset to the next, so that a lost or repeated piece shows.
+    static std::string pattern(std::size_t size) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>(i * 7 + i / 251);
+        }
+        return bytes;
+    }
+};
+
+TEST_P(ShortTransfers, ReadBufferReadsEveryByte) {
+    const std::string data = pattern(1000);
+    MemoryStream in(data, MemoryStream::kNoLimit, mostPerCall());
+    std::string buffer(1000, '\0');
+    in.readBuffer(buffer.data(), 600);
+    in.readBuffer(buffer.data() + 600, 400);
+    EXPECT_EQ(buffer, data);
+    EXPECT_EQ(in.reads.size(), callsFor(600) + callsFor(400));
+}
+
+TEST_P(ShortTransfers, ReadBufferFailsOnlyAtTheRealEnd) {
+    MemoryStream in(pattern(100), MemoryStream::kNoLimit, mostPerCall());
+    std::string buffer(101, '\0');
+    EXPECT_THROW(in.readBuffer(buffer.data(), 101), EReadError);
+    EXPECT_EQ(in.position(), 100) << "every byte there was read before the failure";
+}
+
+TEST_P(ShortTransfers, WriteBufferWritesEveryByte) {
+    const std::string data = pattern(1000);
+    MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall());
+    out.writeBuffer(data.data(), data.size());
+    EXPECT_EQ(out.written, data);
+}
+
+TEST_P(ShortTransfers, WriteBufferFailsOnlyWhenTheRoomRunsOut) {
+    const std::string data = pattern(1000);
+    MemoryStream out({}, 999, mostPerCall());
+    EXPECT_THROW(out.writeBuffer(data.data(), data.size()), EWriteError);
+    EXPECT_EQ(out.written, data.substr(0, 999));
+}
+
+TEST_P(ShortTransfers, CopyMovesEveryByteInPieces) {
+    const std::string data = pattern(150000);
+    MemoryStream in(data, MemoryStream::kNoLimit, mostPerCall());
+    MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall());
+    out.copyFrom(in, 150000);
+    EXPECT_EQ(out.written, data);
+}
+
+TEST_P(ShortTransfers, CopyFailsAtTheRealEndAndKeepsTheWholePieces) {
+    const std::string data = pattern(100000);
+    MemoryStream in(data, MemoryStream::kNoLimit, mostPerCall());
+    MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall());
+    EXPECT_THROW(out.copyFrom(in, 130000), EReadError);
+    EXPECT_EQ(out.written, data.substr(0, 61440));
+}
+
+TEST_P(ShortTransfers, CopyFailsWhenTheRoomRunsOut) {
+    const std::string data = pattern(100000);
+    MemoryStream in(data, MemoryStream::kNoLimit, mostPerCall());
+    MemoryStream out({}, 70000, mostPerCall());
+    EXPECT_THROW(out.copyFrom(in, 100000), EWriteError);
+    EXPECT_EQ(out.written, data.substr(0, 70000));
+}
+
+INSTANTIATE_TEST_SUITE_P(MostBytesPerCall, ShortTransfers, ::testing::Values(1, 7),
+                         [](const auto& info) { return std::to_string(info.param); });
+
 class FileStream : public ::testing::Test {
   protected:
     TempDir dir;
     std::string path(std::string_view name) { return (dir / name).string(); }
+
+    // The message of the error that opening the file throws; a failure when it throws none.
+    template <typename Error>
+    std::string errorOpening(std::string_view name, FileMode mode,
+                             std::span<const FileId> protectedFiles = {}) {
+        try {
+            TFileStream stream(path(name), mode, protectedFiles);
+        } catch (const Error& error) {
+            return error.what();
+        }
+        ADD_FAILURE() << "no error opening " << name;
+        return {};
+    }
+    // "input", opened for reading, and "link", a symbolic link to it.
+    TFileStream inputBehindALink() {
+        writeFile(dir / "input", "precious");
+        std::filesystem::create_symlink(dir / "input", dir / "link");
+        return TFileStream(path("input"), FileMode::openRead);
+    }
+    // The message with the full path of `name` and the system's text for `error`.
+    std::string message(std::string_view what, std::string_view name, int error) {
+        return std::string(what) + " \"" + path(name) + "\". " + std::strerror(error);
+    }
 };
 
 TEST_F(FileStream, SeekBeforeTheStartIsRefusedAndKeepsThePosition) {
     writeFile(dir / "f", "0123456789");
     TFileStream in(path("f"), FileMode::openRead);
-    EXPECT_EQ(in.seek(4, os::SeekOrigin::beginning), 4);
-    EXPECT_EQ(in.seek(-20, os::SeekOrigin::end), 4);
-    EXPECT_EQ(in.seek(-3, os::SeekOrigin::end), 7);
-    EXPECT_EQ(in.seek(100, os::SeekOrigin::current), 107) << "past the end is allowed";
+    EXPECT_EQ(in.seek(4, SeekOrigin::beginning), 4);
+    EXPECT_EQ(in.seek(-20, SeekOrigin::end), 4);
+    EXPECT_EQ(in.seek(-3, SeekOrigin::end), 7);
+    EXPECT_EQ(in.seek(100, SeekOrigin::current), 107) << "past the end is allowed";
     char c;
     EXPECT_THROW(in.readBuffer(&c, 1), EReadError);
 }
@@ -125,43 +187,36 @@ TEST_F(FileStream, CreateEmptiesAnExistingFile) {
 }
 
 TEST_F(FileStream, OpenMissingFileNamesFullPathAndSystemText) {
-    try {
-        TFileStream in(path("sub/../missing.dat"), FileMode::openRead);
-        FAIL() << "no error";
-    } catch (const EFOpenError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot open file \"" + path("missing.dat") + "\". " + std::strerror(ENOENT));
-    }
+    EXPECT_EQ(errorOpening<EFOpenError>("sub/../missing.dat", FileMode::openRead),
+              message("Cannot open file", "missing.dat", ENOENT));
 }
 
 TEST_F(FileStream, OpenDirectoryIsRefused) {
     std::filesystem::create_directory(dir / "folder");
-    EXPECT_THROW(TFileStream(path("folder"), FileMode::openRead), EFOpenError);
+    EXPECT_EQ(errorOpening<EFOpenError>("folder", FileMode::openRead),
+              message("Cannot open file", "folder", EISDIR));
 }
 
 TEST_F(FileStream, CreateRefusesProtectedFileBeforeEmptyingIt) {
-    writeFile(dir / "input", "precious");
-    std::filesystem::create_symlink(dir / "input", dir / "link");
-    TFileStream input(path("input"), FileMode::openRead);
-    const os::FileId id = input.fileId();
-    try {
-        TFileStream out(path("link"), FileMode::create, {&id, 1});
-        FAIL() << "no error";
-    } catch (const EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot create file \"" + path("link") + "\". " + std::strerror(EBUSY));
-    }
+    TFileStream input = inputBehindALink();
+    const FileId id = input.fileId();
+    EXPECT_EQ(errorOpening<EFCreateError>("link", FileMode::create, {&id, 1}),
+              message("Cannot create file", "link", EBUSY));
     EXPECT_EQ(readFile(dir / "input"), "precious");
 }
 
 TEST_F(FileStream, CreateInMissingFolderFails) {
-    try {
-        TFileStream out(path("no/such/file"), FileMode::create);
-        FAIL() << "no error";
-    } catch (const EFCreateError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot create file \"" + path("no/such/file") + "\". " + std::strerror(ENOENT));
-    }
+    EXPECT_EQ(errorOpening<EFCreateError>("no/such/file", FileMode::create),
+              message("Cannot create file", "no/such/file", ENOENT));
+}
+
+TEST_F(FileStream, IdOfAPathIsTheIdOfTheFileItReaches) {
+    TFileStream input = inputBehindALink();
+    const std::optional<FileId> id = fileIdOfPath(path("link"));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_TRUE(id->known());
+    EXPECT_EQ(*id, input.fileId());
+    EXPECT_FALSE(fileIdOfPath(path("missing")).has_value());
 }
 
 } // namespace

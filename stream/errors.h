@@ -38,7 +38,8 @@ MISSIONFIX_ERROR_KIND(EInOutError, "Invalid numeric input")
 
 #undef MISSIONFIX_ERROR_KIND
 
-// "Cannot open file \"<full path>\". <system text>"
+// "Cannot open file \"<full path>\". <system text>", for the system's error code. The path
+// is shown in full, or as given when the current folder cannot be found.
 EFOpenError cannotOpen(const std::string& path, int systemError);
 // "Cannot create file \"<full path>\". <system text>"
 EFCreateError cannotCreate(const std::string& path, int systemError);

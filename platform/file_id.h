@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace missionfix::os {
+namespace missionfix::platform {
 
 struct FileId {
     std::uint64_t volume = 0;
@@ -29,4 +29,4 @@ inline bool isProtectedFile(const FileId& id, std::span<const FileId> protectedF
            std::find(protectedFiles.begin(), protectedFiles.end(), id) != protectedFiles.end();
 }
 
-} // namespace missionfix::os
+} // namespace missionfix::platform

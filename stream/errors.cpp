@@ -1,6 +1,7 @@
-#include "io/errors.h"
+// The error family, and the file messages with their full paths and the system's texts.
+#include "stream/errors.h"
 
-#include "io/os.h"
+#include "platform/system.h"
 
 namespace missionfix {
 
@@ -10,9 +11,15 @@ namespace missionfix {
 
 namespace {
 
+// The path as the user's messages show it: in full, or as given when it cannot be named.
+std::string shownPath(const std::string& path) {
+    const platform::Result<std::string> full = platform::fullPathName(path);
+    return full.failed() ? path : full.value;
+}
+
 std::string fileMessage(const char* what, const std::string& path, int systemError) {
-    return std::string(what) + " \"" + os::fullPathName(path) + "\". " +
-           os::systemErrorText(systemError);
+    return std::string(what) + " \"" + shownPath(path) + "\". " +
+           platform::systemErrorText(systemError);
 }
 
 } // namespace

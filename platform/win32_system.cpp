@@ -1,19 +1,19 @@
-// Windows implementation of the system door (see os.h), through kernel32 only.
+// Windows implementation of the system door (see system.h), through kernel32 only.
 //
 // The program talks to Windows in UTF-16 (the "W" functions): names in any language, console
 // text in any language. Text is held inside as UTF-8 and converted only here, at the door
-// (io/text.h); the ANSI code page appears only where the result is fixed bytes: the "NAME"
-// chunk and console text sent to a file or a pipe.
+// (text/utf.h); the ANSI code page appears only where the result is fixed bytes: the "NAME"
+// chunk and console text sent to a file or a pipe (text/code_page.h).
 //
 // Files are held without sharing while they are open, so no other program (and no second
 // path to the same file) can change or empty them under the program. Errors are
 // GetLastError() codes; their text is the system's own.
-#include "io/os.h"
+#include "platform/system.h"
 
-#include "io/command_line.h"
-#include "io/errors.h"
-#include "io/system_text.h"
-#include "io/text.h"
+#include "text/code_page.h"
+#include "text/command_line.h"
+#include "text/system_text.h"
+#include "text/utf.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -28,7 +28,7 @@
 #include <cstring>
 #include <limits>
 
-namespace missionfix::os {
+namespace missionfix::platform {
 
 namespace {
 
@@ -52,7 +52,8 @@ constexpr std::wstring_view kLongUncPathPrefix = L"\\\\?\\UNC\\";
 constexpr std::wstring_view kDevicePathPrefix = L"\\\\.\\";
 constexpr std::wstring_view kUncPathPrefix = L"\\\\";
 
-constexpr char kUnmappableCharacter = '?';
+// The code for "this path would overwrite a file that must stay untouched".
+constexpr DWORD kFileInUse = ERROR_SHARING_VIOLATION;
 
 constexpr int kStandardHandles = 3;
 constexpr std::array<DWORD, kStandardHandles> kStandardHandleIds = {
@@ -147,9 +148,10 @@ HANDLE openUnshared(const std::string& path, DWORD access, DWORD disposition) {
     }
 }
 
-[[noreturn]] void closeAndThrowCannotCreate(HANDLE handle, const std::string& path, int error) {
+// Closes a file that the call opening it gives up on, keeping the code it fails with.
+Result<Handle> closeAndFail(HANDLE handle, DWORD code) {
     CloseHandle(handle);
-    throw cannotCreate(path, error);
+    return failure<Handle>(code, INVALID_HANDLE_VALUE);
 }
 
 // The 128-bit id where the system has one (Windows 8 and later; ReFS needs all 128 bits),
@@ -166,13 +168,14 @@ FileId idFromFileIdInfo(HANDLE handle) {
     return id;
 }
 
-FileId idFromFileInformation(HANDLE handle) {
+Result<FileId> idFromFileInformation(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info)) {
-        return FileId{};
+        return failure<FileId>(GetLastError());
     }
-    return FileId{info.dwVolumeSerialNumber,
-                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
+    return success(
+        FileId{info.dwVolumeSerialNumber,
+               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0});
 }
 
 // A handle inherited from a parent that had closed it may be a number no object stands
@@ -221,7 +224,7 @@ DWORD writeText(const StandardHandle& target, std::string_view utf8) {
         const std::wstring characters = wide(utf8);
         return writeAll(target.handle, std::wstring_view(characters), WriteConsoleW);
     }
-    const std::string bytes = toAnsiCodePage(utf8);
+    const std::string bytes = text::toCodePage(utf8, ansiCodePage());
     return writeAll(target.handle, std::string_view(bytes), WriteFile);
 }
 
@@ -231,134 +234,140 @@ bool ansiCodePageIsUtf8() {
     return GetACP() == CP_UTF8;
 }
 
-// One character (one code point, a surrogate pair counting as one) in the ANSI code page, or
-// nothing when the code page does not hold it. WC_NO_BEST_FIT_CHARS: a lookalike (L for Ł)
-// would name another file.
-std::optional<std::string> characterInAnsiCodePage(std::wstring_view character) {
-    const bool utf8 = ansiCodePageIsUtf8();
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    std::array<char, 8> bytes{};
-    BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(
-        CP_ACP, flags, character.data(), static_cast<int>(character.size()), bytes.data(),
-        static_cast<int>(bytes.size()), nullptr, utf8 ? nullptr : &usedDefault);
-    if (n <= 0 || usedDefault) {
-        return std::nullopt;
-    }
-    return std::string(bytes.data(), static_cast<std::size_t>(n));
-}
-
-// Converts character by character, so that each character the code page cannot hold is one
-// question mark, whatever the system's own conversion would make of it.
-template <typename Unmappable>
-bool convertToAnsiCodePage(std::string_view utf8, std::string& out, Unmappable onUnmappable) {
-    for (std::size_t at = 0; at < utf8.size();) {
-        const std::size_t length = text::characterLength(utf8, at);
-        const std::wstring character = wide(utf8.substr(at, length));
-        at += length;
-        if (const std::optional<std::string> bytes = characterInAnsiCodePage(character)) {
-            out += *bytes;
-        } else if (!onUnmappable(out)) {
-            return false;
+// The system's ANSI code page, as Windows converts to and from it.
+class SystemAnsiCodePage final : public text::CodePage {
+  public:
+    // WC_NO_BEST_FIT_CHARS: a lookalike (L for Ł) would name another file.
+    std::optional<std::string> characterBytes(std::string_view character) const override {
+        const std::wstring units = wide(character);
+        const bool utf8 = ansiCodePageIsUtf8();
+        const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+        std::array<char, 8> bytes{};
+        BOOL usedDefault = FALSE;
+        const int n = WideCharToMultiByte(
+            CP_ACP, flags, units.data(), static_cast<int>(units.size()), bytes.data(),
+            static_cast<int>(bytes.size()), nullptr, utf8 ? nullptr : &usedDefault);
+        if (n <= 0 || usedDefault) {
+            return std::nullopt;
         }
+        return std::string(bytes.data(), static_cast<std::size_t>(n));
     }
-    return true;
-}
+
+    // As Windows itself turns 8-bit names into UTF-16 (no flags: an invalid byte becomes the
+    // code page's default character rather than failing the whole name).
+    std::string textOf(std::string_view bytes) const override {
+        if (bytes.empty()) {
+            return {};
+        }
+        const int size = static_cast<int>(bytes.size());
+        const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+        std::wstring characters(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, characters.data(), n);
+        return narrow(characters);
+    }
+};
 
 } // namespace
 
-Handle openForReading(const std::string& path) {
+Result<Handle> openForReading(const std::string& path) {
     // A folder cannot be opened this way: Windows refuses it with "access denied".
     const HANDLE handle = openUnshared(path, GENERIC_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) {
-        throw cannotOpen(path, static_cast<int>(GetLastError()));
+        return failure<Handle>(GetLastError(), handle);
     }
-    return handle;
+    return success(handle);
 }
 
-Handle createForReadWrite(const std::string& path, std::span<const FileId> protectedFiles) {
+Result<Handle> createForReadWrite(const std::string& path, std::span<const FileId> protectedFiles) {
     // Opened without truncation so that the file can be checked against the protected ones
     // before a single byte of it is lost. A protected file that is open (the input during the
     // repair) already refuses to be opened again, as it is held without sharing; the check
     // catches one that is closed by now but reached through a link.
     const HANDLE handle = openUnshared(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
-        throw cannotCreate(path, static_cast<int>(GetLastError()));
+        return failure<Handle>(GetLastError(), handle);
     }
-    if (isProtectedFile(idOf(handle), protectedFiles)) {
-        closeAndThrowCannotCreate(handle, path, fileInUseError());
+    if (isProtectedFile(idOf(handle).value, protectedFiles)) {
+        return closeAndFail(handle, kFileInUse);
     }
     // A fresh handle stands at offset 0, so this empties the file.
     if (!SetEndOfFile(handle)) {
-        closeAndThrowCannotCreate(handle, path, static_cast<int>(GetLastError()));
+        return closeAndFail(handle, GetLastError());
     }
-    return handle;
+    return success(handle);
 }
 
-bool close(Handle handle) noexcept {
-    return CloseHandle(handle) != 0;
+Status close(Handle handle) {
+    if (!CloseHandle(handle)) {
+        return failure<Done>(GetLastError());
+    }
+    return success();
 }
 
-std::size_t readSome(Handle handle, void* buffer, std::size_t count) {
+Result<std::size_t> readSome(Handle handle, void* buffer, std::size_t count) {
     DWORD n = 0;
     if (!ReadFile(handle, buffer, clampToDword(count), &n, nullptr)) {
-        return 0;
+        return failure<std::size_t>(GetLastError());
     }
-    return n;
+    return success<std::size_t>(n);
 }
 
-std::size_t writeSome(Handle handle, const void* buffer, std::size_t count) {
+Result<std::size_t> writeSome(Handle handle, const void* buffer, std::size_t count) {
     DWORD n = 0;
     if (!WriteFile(handle, buffer, clampToDword(count), &n, nullptr)) {
-        return 0;
+        return failure<std::size_t>(GetLastError());
     }
-    return n;
+    return success<std::size_t>(n);
 }
 
-std::int64_t seek(Handle handle, std::int64_t offset, SeekOrigin origin) {
-    const DWORD method = origin == SeekOrigin::beginning ? FILE_BEGIN
-                         : origin == SeekOrigin::current ? FILE_CURRENT
-                                                         : FILE_END;
+Result<std::int64_t> seek(Handle handle, std::int64_t offset, SeekBase base) {
+    const DWORD method = base == SeekBase::start     ? FILE_BEGIN
+                         : base == SeekBase::current ? FILE_CURRENT
+                                                     : FILE_END;
     LARGE_INTEGER distance{};
     distance.QuadPart = offset;
     LARGE_INTEGER position{};
-    if (SetFilePointerEx(handle, distance, &position, method)) {
-        return position.QuadPart;
+    if (!SetFilePointerEx(handle, distance, &position, method)) {
+        return failure<std::int64_t>(GetLastError(), position.QuadPart);
     }
-    // Refused (a target before the start): the position has not moved.
-    distance.QuadPart = 0;
-    SetFilePointerEx(handle, distance, &position, FILE_CURRENT);
-    return position.QuadPart;
+    return success<std::int64_t>(position.QuadPart);
 }
 
-std::int64_t sizeOf(Handle handle) {
+Result<std::int64_t> sizeOf(Handle handle) {
     LARGE_INTEGER size{};
-    return GetFileSizeEx(handle, &size) ? size.QuadPart : 0;
+    if (!GetFileSizeEx(handle, &size)) {
+        return failure<std::int64_t>(GetLastError());
+    }
+    return success<std::int64_t>(size.QuadPart);
 }
 
-FileId idOf(Handle handle) {
+Result<FileId> idOf(Handle handle) {
     const FileId id = idFromFileIdInfo(handle);
-    return id.known() ? id : idFromFileInformation(handle);
+    return id.known() ? success(id) : idFromFileInformation(handle);
 }
 
-std::optional<FileId> idOfPath(const std::string& path) {
+Result<FileId> idOfPath(const std::string& path) {
     // No access asked for, so this succeeds even on a file held without sharing.
     const HANDLE handle = CreateFileW(systemPath(path).c_str(), 0, kShareEverything, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        return failure<FileId>(GetLastError());
     }
-    const FileId id = idOf(handle);
+    // An id the system cannot tell is an unknown one, not a failure to reach the file.
+    const FileId id = idOf(handle).value;
     CloseHandle(handle);
-    return id;
+    return success(id);
 }
 
-std::string fullPathName(const std::string& path) {
+Result<std::string> fullPathName(const std::string& path) {
     const std::wstring full = fullPathOf(wide(path));
-    return full.empty() ? path : narrow(full);
+    if (full.empty()) {
+        return failure<std::string>(GetLastError());
+    }
+    return success(narrow(full));
 }
 
-std::string systemErrorText(int code) {
+std::string systemErrorText(ErrorCode code) {
     std::array<wchar_t, 1024> buffer{};
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, static_cast<DWORD>(code), 0, buffer.data(),
@@ -366,44 +375,15 @@ std::string systemErrorText(int code) {
     return trimSystemText(narrow(std::wstring_view(buffer.data(), n)));
 }
 
-int fileInUseError() {
-    return ERROR_SHARING_VIOLATION;
-}
-
-std::string toAnsiCodePage(std::string_view text) {
-    std::string bytes;
-    convertToAnsiCodePage(text, bytes, [](std::string& out) {
-        out += kUnmappableCharacter;
-        return true;
-    });
-    return bytes;
-}
-
-std::optional<std::string> toAnsiCodePageExactly(std::string_view text) {
-    std::string bytes;
-    if (!convertToAnsiCodePage(text, bytes, [](std::string&) { return false; })) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-std::string fromAnsiCodePage(std::string_view bytes) {
-    if (bytes.empty()) {
-        return {};
-    }
-    // As Windows itself turns 8-bit names into UTF-16 (no flags: an invalid byte becomes the
-    // code page's default character rather than failing the whole name).
-    const int size = static_cast<int>(bytes.size());
-    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-    std::wstring characters(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, characters.data(), n);
-    return narrow(characters);
+const text::CodePage& ansiCodePage() {
+    static const SystemAnsiCodePage codePage;
+    return codePage;
 }
 
 std::vector<std::string> programArguments(int, char**) {
     // The run-time's argv follows other quoting rules (backslashes escape quotes there) and
     // is 8-bit; the program splits the UTF-16 command line itself, by the rule of
-    // io/command_line.h. Its separators and quotes are ASCII, so the UTF-8 form splits alike.
+    // text/command_line.h. Its separators and quotes are ASCII, so the UTF-8 form splits alike.
     std::vector<std::string> words = splitCommandLine(narrow(GetCommandLineW()));
     if (!words.empty()) {
         words.erase(words.begin()); // the program's own name
@@ -422,11 +402,12 @@ bool standardOutputIsConsole() {
     return standardHandle(1).console;
 }
 
-void writeStandardOutput(const char* data, std::size_t count) {
+Status writeStandardOutput(const char* data, std::size_t count) {
     const DWORD error = writeText(standardHandle(1), std::string_view(data, count));
     if (error != NO_ERROR) {
-        throw EInOutError(systemErrorText(static_cast<int>(error)));
+        return failure<Done>(error);
     }
+    return success();
 }
 
 void writeStandardError(const char* data, std::size_t count) noexcept {
@@ -437,17 +418,12 @@ void writeStandardError(const char* data, std::size_t count) noexcept {
     }
 }
 
-std::size_t readStandardInput(char* buffer, std::size_t count) {
+Result<std::size_t> readStandardInput(char* buffer, std::size_t count) {
     const HANDLE input = standardHandle(0).handle;
     if (input == nullptr) {
-        return 0;
+        return failure<std::size_t>(ERROR_INVALID_HANDLE);
     }
-    // A broken pipe is the end of the input like any other failure.
-    DWORD n = 0;
-    if (!ReadFile(input, buffer, clampToDword(count), &n, nullptr)) {
-        return 0;
-    }
-    return n;
+    return readSome(input, buffer, count);
 }
 
 std::string moduleFileName() {
@@ -475,4 +451,4 @@ std::uintptr_t relativeCodeAddress(const void* address) {
     return absolute;
 }
 
-} // namespace missionfix::os
+} // namespace missionfix::platform

@@ -1,7 +1,7 @@
-// Text at the Windows door: UTF-8 inside, UTF-16 for the system, and back unchanged.
+// UTF-8 inside the program, UTF-16 for Windows, and back unchanged.
 #include "gtest/gtest.h"
 
-#include "io/text.h"
+#include "text/utf.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-// The closing wait's integers and the unhandled-error report.
+// The closing wait's answer: the integers it takes, and where an answer ends.
 #include "gtest/gtest.h"
 
-#include "app/console.h"
-#include "app/dialogue.h"
+#include "app/closing_wait.h"
 
 namespace {
 
+using missionfix::ClosingWaitAnswer;
 using missionfix::parseConsoleInteger;
 
 struct IntegerCase {
@@ -65,16 +65,66 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"5" + std::string(1000000, 'a'), std::nullopt}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST(UnhandledErrorReport, NamesKindModuleAddressAndEndsMessageWithFullStop) {
-    EXPECT_EQ(missionfix::unhandledErrorReport("EInOutError", "missionfix.exe", 0x1A2B,
-                                               "Invalid numeric input"),
-              "Exception EInOutError in module missionfix.exe at 00001A2B.\r\n"
-              "Invalid numeric input.\r\n\r\n");
+struct AnswerCase {
+    const char* name;
+    std::string typed;
+    bool completeBeforeTheEnd; // the answer ends before the input does: no more is read
+    bool acceptable;           // the wait ends quietly; otherwise "Invalid numeric input"
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(UnhandledErrorReport, KeepsAnExistingFullStop) {
-    EXPECT_EQ(missionfix::unhandledErrorReport("EInOutError", "m", 0, "Done."),
-              "Exception EInOutError in module m at 00000000.\r\nDone.\r\n\r\n");
+// The answer as the console reads it in pieces of whatever size: all at once, or one byte at
+// a time as a console typed into may give it. Either way it ends at the same byte.
+class Answer : public ::testing::TestWithParam<AnswerCase> {
+  protected:
+    static ClosingWaitAnswer takenWhole(const std::string& typed) {
+        ClosingWaitAnswer answer;
+        answer.take(typed);
+        return answer;
+    }
+    static ClosingWaitAnswer takenByteByByte(const std::string& typed) {
+        ClosingWaitAnswer answer;
+        for (const char c : typed) {
+            answer.take(std::string_view(&c, 1));
+        }
+        return answer;
+    }
+};
+
+TEST_P(Answer, EndsWhereTheGrammarSays) {
+    const AnswerCase& c = GetParam();
+    for (ClosingWaitAnswer answer : {takenWhole(c.typed), takenByteByByte(c.typed)}) {
+        EXPECT_EQ(answer.complete(), c.completeBeforeTheEnd);
+        answer.takeEndOfInput();
+        EXPECT_TRUE(answer.complete());
+        EXPECT_EQ(answer.acceptable(), c.acceptable);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Answer,
+    ::testing::Values(AnswerCase{"Nothing", "", false, true},
+                      AnswerCase{"EnterAloneKeepsWaiting", "\r\n\n \t", false, true},
+                      AnswerCase{"Number", "5\r\n", true, true},
+                      AnswerCase{"NumberAtTheEndOfTheInput", "5", false, true},
+                      AnswerCase{"EmptyLinesThenNumber", "\n\r\n\n  \t-12\r\n", true, true},
+                      AnswerCase{"Word", "abc\n", true, false},
+                      AnswerCase{"WordAtTheEndOfTheInput", "abc", false, false},
+                      AnswerCase{"OnlyTheFirstWordCounts", "5 abc", true, true},
+                      AnswerCase{"FirstWordDecides", "abc 5\n", true, false},
+                      AnswerCase{"EndOfFileCharacter", "\x1A", true, true},
+                      AnswerCase{"EndOfFileCharacterHidesAWord",
+                                 "\n\n\x1A"
+                                 "abc",
+                                 true, true},
+                      AnswerCase{"EndOfFileCharacterEndsANumber",
+                                 "12\x1A"
+                                 "abc",
+                                 true, true},
+                      AnswerCase{"ByteAbove0x7FIsPartOfTheWord", "5\xC3\xA9\n", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

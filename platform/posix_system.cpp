@@ -1,8 +1,7 @@
-// POSIX implementation of the system door (see os.h).
-#include "io/os.h"
+// POSIX implementation of the system door (see system.h).
+#include "platform/system.h"
 
-#include "io/errors.h"
-#include "io/system_text.h"
+#include "text/system_text.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,46 +12,52 @@
 #include <unistd.h>
 #include <vector>
 
-namespace missionfix::os {
+namespace missionfix::platform {
 
 namespace {
 
 constexpr int kStandardHandles = 3;
 bool standardHandleClosed[kStandardHandles] = {false, false, false};
 
+// The code for "this path would overwrite a file that must stay untouched".
+constexpr ErrorCode kFileInUse = EBUSY;
+
+// Names on POSIX systems are bytes, passed on as they are: this code page holds every byte as
+// itself, so names and the "NAME" chunk keep the bytes they were given.
+class BytesAsTheyAre final : public text::CodePage {
+  public:
+    std::optional<std::string> characterBytes(std::string_view character) const override {
+        return std::string(character);
+    }
+    std::string textOf(std::string_view bytes) const override { return std::string(bytes); }
+};
+
 FileId fileIdFromStat(const struct stat& info) {
     return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-// Opening a directory for reading succeeds on POSIX; the program wants a file.
-void refuseDirectory(int fd, const std::string& path) {
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw cannotOpen(path, EISDIR);
-    }
+// Closes a file that the call opening it gives up on, keeping the code it fails with.
+Result<Handle> closeAndFail(int fd, ErrorCode code) {
+    ::close(fd);
+    return failure<Handle>(code, -1);
 }
 
 // Opens without waiting: a FIFO opened for reading would otherwise wait for a writer, for
 // ever if none comes. Once open, the file is made blocking again, so that a read waits for
 // data as reads of the program's files do; a FIFO without a writer then reads as empty.
-// Returns -1 with errno set on failure.
-int openWithoutWaiting(const std::string& path, int flags, mode_t mode = 0) {
+Result<Handle> openWithoutWaiting(const std::string& path, int flags, mode_t mode = 0) {
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return -1;
+        return failure<Handle>(errno, -1);
     }
     const int status = fcntl(fd, F_GETFL);
     if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
+        return closeAndFail(fd, errno);
     }
-    return fd;
+    return success(fd);
 }
 
 // The current folder, or nothing when it cannot be found (it has been removed, say).
@@ -67,34 +72,48 @@ std::optional<std::string> currentFolder() {
     return std::string(folder.data());
 }
 
-} // namespace
-
-Handle openForReading(const std::string& path) {
-    const int fd = openWithoutWaiting(path, O_RDONLY);
-    if (fd < 0) {
-        throw cannotOpen(path, errno);
+// One read or write call on a file descriptor, retried when interrupted.
+template <typename Transfer> Result<std::size_t> transferOnce(Transfer transfer) {
+    ssize_t n;
+    do {
+        n = transfer();
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        return failure<std::size_t>(errno);
     }
-    refuseDirectory(fd, path);
-    return fd;
+    return success(static_cast<std::size_t>(n));
 }
 
-Handle createForReadWrite(const std::string& path, std::span<const FileId> protectedFiles) {
+} // namespace
+
+Result<Handle> openForReading(const std::string& path) {
+    const Result<Handle> opened = openWithoutWaiting(path, O_RDONLY);
+    if (opened.failed()) {
+        return opened;
+    }
+    // Opening a folder for reading succeeds on POSIX; the program wants a file.
+    struct stat info {};
+    if (fstat(opened.value, &info) == 0 && S_ISDIR(info.st_mode)) {
+        return closeAndFail(opened.value, EISDIR);
+    }
+    return opened;
+}
+
+Result<Handle> createForReadWrite(const std::string& path, std::span<const FileId> protectedFiles) {
     // Opened without O_TRUNC so that the file can be checked against the protected ones
     // before a single byte of it is lost. An existing FIFO or device is never waited on: it
     // cannot be emptied, and is refused below.
-    const int fd = openWithoutWaiting(path, O_RDWR | O_CREAT, 0666);
-    if (fd < 0) {
-        throw cannotCreate(path, errno);
+    const Result<Handle> opened = openWithoutWaiting(path, O_RDWR | O_CREAT, 0666);
+    if (opened.failed()) {
+        return opened;
     }
+    const int fd = opened.value;
     struct stat info {};
     if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw cannotCreate(path, error);
+        return closeAndFail(fd, errno);
     }
     if (isProtectedFile(fileIdFromStat(info), protectedFiles)) {
-        ::close(fd);
-        throw cannotCreate(path, fileInUseError());
+        return closeAndFail(fd, kFileInUse);
     }
     // A file that is already empty is left alone: emptying it changes nothing, and on ext4 a
     // file emptied and then written is forced to disk when it is closed, which costs a large
@@ -102,68 +121,67 @@ Handle createForReadWrite(const std::string& path, std::span<const FileId> prote
     // device) is refused.
     const bool empty = S_ISREG(info.st_mode) && info.st_size == 0;
     if (!empty && ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw cannotCreate(path, error);
+        return closeAndFail(fd, errno);
     }
-    return fd;
+    return opened;
 }
 
-bool close(Handle handle) noexcept {
-    return ::close(handle) == 0;
+Status close(Handle handle) {
+    if (::close(handle) != 0) {
+        return failure<Done>(errno);
+    }
+    return success();
 }
 
-std::size_t readSome(Handle handle, void* buffer, std::size_t count) {
-    ssize_t n;
-    do {
-        n = ::read(handle, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    return n < 0 ? 0 : static_cast<std::size_t>(n);
+Result<std::size_t> readSome(Handle handle, void* buffer, std::size_t count) {
+    return transferOnce([&] { return ::read(handle, buffer, count); });
 }
 
-std::size_t writeSome(Handle handle, const void* buffer, std::size_t count) {
-    ssize_t n;
-    do {
-        n = ::write(handle, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    return n < 0 ? 0 : static_cast<std::size_t>(n);
+Result<std::size_t> writeSome(Handle handle, const void* buffer, std::size_t count) {
+    return transferOnce([&] { return ::write(handle, buffer, count); });
 }
 
-std::int64_t seek(Handle handle, std::int64_t offset, SeekOrigin origin) {
-    const int whence = origin == SeekOrigin::beginning ? SEEK_SET
-                       : origin == SeekOrigin::current ? SEEK_CUR
-                                                       : SEEK_END;
+Result<std::int64_t> seek(Handle handle, std::int64_t offset, SeekBase base) {
+    const int whence = base == SeekBase::start     ? SEEK_SET
+                       : base == SeekBase::current ? SEEK_CUR
+                                                   : SEEK_END;
     const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
     if (position < 0) {
-        return ::lseek(handle, 0, SEEK_CUR);
+        return failure<std::int64_t>(errno, position);
     }
-    return position;
+    return success<std::int64_t>(position);
 }
 
-std::int64_t sizeOf(Handle handle) {
+Result<std::int64_t> sizeOf(Handle handle) {
     struct stat info {};
-    return fstat(handle, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+    if (fstat(handle, &info) != 0) {
+        return failure<std::int64_t>(errno);
+    }
+    return success(static_cast<std::int64_t>(info.st_size));
 }
 
-FileId idOf(Handle handle) {
+Result<FileId> idOf(Handle handle) {
     struct stat info {};
-    return fstat(handle, &info) == 0 ? fileIdFromStat(info) : FileId{};
+    if (fstat(handle, &info) != 0) {
+        return failure<FileId>(errno);
+    }
+    return success(fileIdFromStat(info));
 }
 
-std::optional<FileId> idOfPath(const std::string& path) {
+Result<FileId> idOfPath(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return std::nullopt;
+        return failure<FileId>(errno);
     }
-    return fileIdFromStat(info);
+    return success(fileIdFromStat(info));
 }
 
-std::string fullPathName(const std::string& path) {
+Result<std::string> fullPathName(const std::string& path) {
     std::string joined;
     if (path.empty() || path.front() != '/') {
         const std::optional<std::string> folder = currentFolder();
         if (!folder) {
-            return path; // no folder to name it from: the path as the user gave it
+            return failure<std::string>(errno);
         }
         joined = *folder + '/';
     }
@@ -190,27 +208,16 @@ std::string fullPathName(const std::string& path) {
         full += '/';
         full += part;
     }
-    return full.empty() ? "/" : full;
+    return success(full.empty() ? "/" : full);
 }
 
-std::string systemErrorText(int code) {
+std::string systemErrorText(ErrorCode code) {
     return trimSystemText(std::strerror(code));
 }
 
-int fileInUseError() {
-    return EBUSY;
-}
-
-std::string toAnsiCodePage(std::string_view text) {
-    return std::string(text);
-}
-
-std::optional<std::string> toAnsiCodePageExactly(std::string_view text) {
-    return std::string(text);
-}
-
-std::string fromAnsiCodePage(std::string_view bytes) {
-    return std::string(bytes);
+const text::CodePage& ansiCodePage() {
+    static const BytesAsTheyAre bytes;
+    return bytes;
 }
 
 std::vector<std::string> programArguments(int argc, char** argv) {
@@ -243,21 +250,22 @@ bool standardOutputIsConsole() {
     return !standardHandleClosed[1] && isatty(1) == 1;
 }
 
-void writeStandardOutput(const char* data, std::size_t count) {
+Status writeStandardOutput(const char* data, std::size_t count) {
     if (standardHandleClosed[1]) {
-        throw EInOutError(systemErrorText(EBADF));
+        return failure<Done>(EBADF);
     }
     while (count > 0) {
-        ssize_t n;
-        do {
-            n = ::write(1, data, count);
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            throw EInOutError(systemErrorText(n < 0 ? errno : EIO));
+        const Result<std::size_t> written = writeSome(1, data, count);
+        if (written.failed()) {
+            return failure<Done>(*written.error);
         }
-        data += n;
-        count -= static_cast<std::size_t>(n);
+        if (written.value == 0) {
+            return failure<Done>(EIO);
+        }
+        data += written.value;
+        count -= written.value;
     }
+    return success();
 }
 
 void writeStandardError(const char* data, std::size_t count) noexcept {
@@ -277,15 +285,11 @@ void writeStandardError(const char* data, std::size_t count) noexcept {
     }
 }
 
-std::size_t readStandardInput(char* buffer, std::size_t count) {
+Result<std::size_t> readStandardInput(char* buffer, std::size_t count) {
     if (standardHandleClosed[0]) {
-        return 0;
+        return failure<std::size_t>(EBADF);
     }
-    ssize_t n;
-    do {
-        n = ::read(0, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    return n < 0 ? 0 : static_cast<std::size_t>(n);
+    return readSome(0, buffer, count);
 }
 
 std::string moduleFileName() {
@@ -306,4 +310,4 @@ std::uintptr_t relativeCodeAddress(const void* address) {
     return absolute;
 }
 
-} // namespace missionfix::os
+} // namespace missionfix::platform

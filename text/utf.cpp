@@ -1,4 +1,5 @@
-#include "io/text.h"
+// UTF-8 and UTF-16, and the characters of UTF-8 text (see utf.h).
+#include "text/utf.h"
 
 #include <deque>
 

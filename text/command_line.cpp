@@ -1,4 +1,5 @@
-#include "io/command_line.h"
+// The Windows command-line rule (see command_line.h).
+#include "text/command_line.h"
 
 namespace missionfix {
 

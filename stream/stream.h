@@ -1,16 +1,24 @@
 // Byte streams over open files, with the few operations the repair pass and the picture
 // export rely on: read exactly, write exactly, copy exactly, move the position, size.
 // A short read or write is an error (EReadError, EWriteError), never a count to check.
+//
+// This is the only layer that turns the system door's error codes into the program's errors
+// (errors.h). May include platform/ and text/.
 #pragma once
 
-#include "io/os.h"
+#include "platform/system.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace missionfix {
+
+using FileId = platform::FileId;
+
+enum class SeekOrigin { beginning, current, end };
 
 class TStream {
   public:
@@ -27,10 +35,10 @@ class TStream {
     virtual std::size_t write(const void* buffer, std::size_t count) = 0;
     // Moves the position and returns it. A target before the start of the stream is refused
     // without an error and leaves the position where it was; past the end is allowed.
-    virtual std::int64_t seek(std::int64_t offset, os::SeekOrigin origin) = 0;
+    virtual std::int64_t seek(std::int64_t offset, SeekOrigin origin) = 0;
     virtual std::int64_t size() = 0;
 
-    std::int64_t position() { return seek(0, os::SeekOrigin::current); }
+    std::int64_t position() { return seek(0, SeekOrigin::current); }
     std::int64_t remaining() { return size() - position(); }
 
     void readBuffer(void* buffer, std::size_t count);
@@ -45,22 +53,25 @@ class TStream {
 // A stream over an operating-system handle it owns; the handle is closed with the stream.
 class THandleStream : public TStream {
   public:
-    explicit THandleStream(os::Handle handle) : handle_(handle) {}
+    explicit THandleStream(platform::Handle handle) : handle_(handle) {}
     ~THandleStream() override;
 
     // Closes the handle now, so that a failure the system reports only at close becomes a
     // write error; the destructor closes a stream left open by an error.
     void close();
 
+    // A failed call moves nothing.
     std::size_t read(void* buffer, std::size_t count) override;
     std::size_t write(const void* buffer, std::size_t count) override;
-    std::int64_t seek(std::int64_t offset, os::SeekOrigin origin) override;
-    std::int64_t size() override { return os::sizeOf(handle_); }
+    std::int64_t seek(std::int64_t offset, SeekOrigin origin) override;
+    // 0 when the system cannot tell it.
+    std::int64_t size() override;
 
-    os::FileId fileId() const { return os::idOf(handle_); }
+    // An unknown id (see FileId::known) when the system cannot tell it.
+    FileId fileId() const;
 
   private:
-    os::Handle handle_;
+    platform::Handle handle_;
     bool open_ = true;
 };
 
@@ -74,7 +85,11 @@ class TFileStream : public THandleStream {
     // Throws EFOpenError or EFCreateError. With FileMode::create, protectedFiles lists files
     // that the new file must not be (the input, reached through a link, say).
     TFileStream(const std::string& path, FileMode mode,
-                std::span<const os::FileId> protectedFiles = {});
+                std::span<const FileId> protectedFiles = {});
 };
+
+// The id of the file a path reaches, without opening it as a stream (and so without holding
+// it); nothing when no file can be reached there.
+std::optional<FileId> fileIdOfPath(const std::string& path);
 
 } // namespace missionfix

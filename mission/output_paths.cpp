@@ -1,0 +1,30 @@
+// The paths derived from the mission's path (see output_paths.h).
+#include "mission/output_paths.h"
+
+namespace missionfix {
+
+std::string missionNameOf(std::string_view inputPath) {
+    // Every delimiter is ASCII, which no byte of a longer character is: neither a UTF-8
+    // sequence nor a double-byte character in the ANSI code page, whose second byte may well
+    // be a backslash there ("表" is 95 5C in code page 932).
+    const std::size_t lastDelimiter = inputPath.find_last_of(".\\/:");
+    if (lastDelimiter != std::string_view::npos && inputPath[lastDelimiter] == '.') {
+        return std::string(inputPath.substr(0, lastDelimiter));
+    }
+    return std::string(inputPath);
+}
+
+std::string repairedCopyPathOf(std::string_view inputPath, const text::CodePage& codePage) {
+    constexpr std::size_t kTailLength = 2;
+    // A name the ANSI code page can hold ends as it always has: in the code page's last two
+    // bytes, so that a double-byte character counts as two. Only those two bytes go through
+    // the code page and back; the path before them stays exactly as the system gave it.
+    return std::string(inputPath) + "._" +
+           text::lastCharactersInCodePage(inputPath, kTailLength, codePage);
+}
+
+std::string landPicturePathOf(std::string_view inputPath) {
+    return std::string(inputPath) + ".bmp";
+}
+
+} // namespace missionfix

@@ -1,0 +1,144 @@
+// Streams, and the system door's answers turned into the program's errors (see stream.h).
+#include "stream/stream.h"
+
+#include "stream/errors.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace missionfix {
+
+void TStream::readBuffer(void* buffer, std::size_t count) {
+    auto* bytes = static_cast<std::byte*>(buffer);
+    while (count > 0) {
+        const std::size_t n = read(bytes, count);
+        if (n == 0) {
+            throw EReadError();
+        }
+        bytes += n;
+        count -= n;
+    }
+}
+
+void TStream::writeBuffer(const void* buffer, std::size_t count) {
+    const auto* bytes = static_cast<const std::byte*>(buffer);
+    while (count > 0) {
+        const std::size_t n = write(bytes, count);
+        if (n == 0) {
+            throw EWriteError();
+        }
+        bytes += n;
+        count -= n;
+    }
+}
+
+void TStream::copyFrom(TStream& source, std::int64_t count) {
+    std::vector<std::byte> piece(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, kCopyPieceSize)));
+    while (count > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, kCopyPieceSize));
+        source.readBuffer(piece.data(), n);
+        writeBuffer(piece.data(), n);
+        count -= static_cast<std::int64_t>(n);
+    }
+}
+
+namespace {
+
+// A failed read or write moves nothing: readBuffer and writeBuffer make it their error.
+std::size_t movedBy(const platform::Result<std::size_t>& transfer) {
+    return transfer.failed() ? 0 : transfer.value;
+}
+
+platform::SeekBase seekBaseOf(SeekOrigin origin) {
+    switch (origin) {
+    case SeekOrigin::beginning:
+        return platform::SeekBase::start;
+    case SeekOrigin::current:
+        return platform::SeekBase::current;
+    case SeekOrigin::end:
+        break;
+    }
+    return platform::SeekBase::end;
+}
+
+} // namespace
+
+THandleStream::~THandleStream() {
+    if (open_) {
+        (void)platform::close(handle_);
+    }
+}
+
+void THandleStream::close() {
+    if (open_) {
+        open_ = false;
+        if (platform::close(handle_).failed()) {
+            throw EWriteError();
+        }
+    }
+}
+
+std::size_t THandleStream::read(void* buffer, std::size_t count) {
+    return movedBy(platform::readSome(handle_, buffer, count));
+}
+
+std::size_t THandleStream::write(const void* buffer, std::size_t count) {
+    return movedBy(platform::writeSome(handle_, buffer, count));
+}
+
+std::int64_t THandleStream::seek(std::int64_t offset, SeekOrigin origin) {
+    const platform::Result<std::int64_t> moved =
+        platform::seek(handle_, offset, seekBaseOf(origin));
+    if (!moved.failed()) {
+        return moved.value;
+    }
+    // A refused seek (a target before the start) is no error: the position stays where it
+    // was, and is returned as the system tells it.
+    return platform::seek(handle_, 0, platform::SeekBase::current).value;
+}
+
+std::int64_t THandleStream::size() {
+    const platform::Result<std::int64_t> size = platform::sizeOf(handle_);
+    return size.failed() ? 0 : size.value;
+}
+
+FileId THandleStream::fileId() const {
+    const platform::Result<FileId> id = platform::idOf(handle_);
+    return id.failed() ? FileId{} : id.value;
+}
+
+namespace {
+
+platform::Handle openHandle(const std::string& path, FileMode mode,
+                            std::span<const FileId> protectedFiles) {
+    if (mode == FileMode::create) {
+        const platform::Result<platform::Handle> created =
+            platform::createForReadWrite(path, protectedFiles);
+        if (created.failed()) {
+            throw cannotCreate(path, *created.error);
+        }
+        return created.value;
+    }
+    const platform::Result<platform::Handle> opened = platform::openForReading(path);
+    if (opened.failed()) {
+        throw cannotOpen(path, *opened.error);
+    }
+    return opened.value;
+}
+
+} // namespace
+
+TFileStream::TFileStream(const std::string& path, FileMode mode,
+                         std::span<const FileId> protectedFiles)
+    : THandleStream(openHandle(path, mode, protectedFiles)) {}
+
+std::optional<FileId> fileIdOfPath(const std::string& path) {
+    const platform::Result<FileId> id = platform::idOfPath(path);
+    if (id.failed()) {
+        return std::nullopt;
+    }
+    return id.value;
+}
+
+} // namespace missionfix

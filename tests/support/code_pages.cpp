@@ -1,0 +1,164 @@
+// The tests' code pages (see code_pages.h).
+#include "tests/support/code_pages.h"
+
+#include "text/utf.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace missionfix::testing {
+
+namespace {
+
+// The one character of UTF-8 text, or nothing when it holds several or none.
+std::optional<char16_t> singleUnit(std::string_view character) {
+    const std::u16string units = text::toUtf16(character);
+    return units.size() == 1 ? std::optional<char16_t>(units.front()) : std::nullopt;
+}
+
+std::string utf8Of(char16_t unit) {
+    return text::toUtf8(std::u16string(1, unit));
+}
+
+// Code page 1252 is Latin-1 but for 0x80 to 0x9F, where it holds these characters; the five
+// bytes it gives none stand for the control characters of the same numbers, both ways, as
+// Windows converts them.
+constexpr std::array<char16_t, 32> kCodePage1252From0x80 = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+class CodePage1252 final : public text::CodePage {
+  public:
+    std::optional<std::string> characterBytes(std::string_view character) const override {
+        const std::optional<char16_t> unit = singleUnit(character);
+        if (!unit) {
+            return std::nullopt;
+        }
+        if (*unit < 0x80 || (*unit >= 0xA0 && *unit <= 0xFF)) {
+            return std::string(1, static_cast<char>(*unit));
+        }
+        const auto* found =
+            std::find(kCodePage1252From0x80.begin(), kCodePage1252From0x80.end(), *unit);
+        if (found == kCodePage1252From0x80.end()) {
+            return std::nullopt;
+        }
+        return std::string(1, static_cast<char>(0x80 + (found - kCodePage1252From0x80.begin())));
+    }
+
+    std::string textOf(std::string_view bytes) const override {
+        std::string text;
+        for (const char byte : bytes) {
+            const auto value = static_cast<unsigned char>(byte);
+            text += utf8Of(value >= 0x80 && value < 0xA0 ? kCodePage1252From0x80[value - 0x80]
+                                                         : char16_t{value});
+        }
+        return text;
+    }
+};
+
+// ASCII, and these characters in two bytes each.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kDoubleByteCharacters = {{
+    {"表", "\x95\x5C"},
+    {"ソ", "\x83\x5C"},
+    {"ポ", "\x83\x7C"},
+    {"地", "\x92\x6E"},
+    {"図", "\x90\x7D"},
+}};
+
+// What the page gives bytes that stand for none of its characters (U+30FB, as code page 932).
+constexpr std::string_view kDefaultCharacter = "・";
+
+bool isLeadByte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+class DoubleByteCodePage final : public text::CodePage {
+  public:
+    std::optional<std::string> characterBytes(std::string_view character) const override {
+        if (character.size() == 1 && static_cast<unsigned char>(character.front()) < 0x80) {
+            return std::string(character);
+        }
+        for (const auto& [text, bytes] : kDoubleByteCharacters) {
+            if (text == character) {
+                return std::string(bytes);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A lead byte takes the byte after it, whatever that is: a trail byte is read as part of
+    // its character, never as the ASCII character of the same number.
+    std::string textOf(std::string_view bytes) const override {
+        std::string text;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            if (byte < 0x80) {
+                text += bytes[at++];
+                continue;
+            }
+            const std::size_t length = isLeadByte(byte) && at + 1 < bytes.size() ? 2 : 1;
+            text += textOfPair(bytes.substr(at, length));
+            at += length;
+        }
+        return text;
+    }
+
+  private:
+    static std::string textOfPair(std::string_view pair) {
+        for (const auto& [text, bytes] : kDoubleByteCharacters) {
+            if (bytes == pair) {
+                return std::string(text);
+            }
+        }
+        return std::string(kDefaultCharacter);
+    }
+};
+
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+bool isSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+class Utf8CodePage final : public text::CodePage {
+  public:
+    std::optional<std::string> characterBytes(std::string_view character) const override {
+        const std::optional<char16_t> unit = singleUnit(character);
+        if (unit && isSurrogate(*unit)) {
+            return utf8Of(kReplacementCharacter);
+        }
+        return text::toUtf8(text::toUtf16(character));
+    }
+
+    // Bytes that are no UTF-8 character, a surrogate's three bytes among them, are U+FFFD.
+    std::string textOf(std::string_view bytes) const override {
+        std::string text;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t length = text::characterLength(bytes, at);
+            text += *characterBytes(bytes.substr(at, length));
+            at += length;
+        }
+        return text;
+    }
+};
+
+} // namespace
+
+const text::CodePage& codePage1252() {
+    static const CodePage1252 page;
+    return page;
+}
+
+const text::CodePage& doubleByteCodePage() {
+    static const DoubleByteCodePage page;
+    return page;
+}
+
+const text::CodePage& utf8CodePage() {
+    static const Utf8CodePage page;
+    return page;
+}
+
+} // namespace missionfix::testing

@@ -1,0 +1,19 @@
+// Code pages for the tests, written from the code pages' own tables rather than asked of a
+// system, so that the rules over them run on any machine:
+//   - code page 1252, the ANSI code page of Western Windows systems (and of wine in an English
+//     locale), which the end-to-end tests expect of the Windows program;
+//   - a few characters of code page 932, double-byte, whose second byte may be a backslash
+//     (表 is 95 5C) or a vertical bar (ポ is 83 7C);
+//   - UTF-8, which Windows 10 and later may use as the ANSI code page, as Windows converts to
+//     it without flags: a surrogate without its partner becomes U+FFFD.
+#pragma once
+
+#include "text/code_page.h"
+
+namespace missionfix::testing {
+
+const text::CodePage& codePage1252();
+const text::CodePage& doubleByteCodePage();
+const text::CodePage& utf8CodePage();
+
+} // namespace missionfix::testing

@@ -1,0 +1,108 @@
+// Paths derived from the input path: mission name, repaired copy, land picture; and the
+// repaired copy's last two characters as each code page counts them.
+#include "gtest/gtest.h"
+
+#include "mission/output_paths.h"
+#include "platform/system.h"
+#include "tests/support/code_pages.h"
+
+namespace {
+
+using missionfix::landPicturePathOf;
+using missionfix::missionNameOf;
+using missionfix::repairedCopyPathOf;
+using missionfix::text::CodePage;
+
+struct PathCase {
+    std::string input, missionName, repairedCopy;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << "\"" << c.input << "\"";
+}
+
+// With the code page of the system the tests run on, where names are bytes.
+class DerivedPaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(DerivedPaths, FollowTheInputPath) {
+    const PathCase& c = GetParam();
+    EXPECT_EQ(missionNameOf(c.input), c.missionName);
+    EXPECT_EQ(repairedCopyPathOf(c.input, missionfix::platform::ansiCodePage()), c.repairedCopy);
+    EXPECT_EQ(landPicturePathOf(c.input), c.input + ".bmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DerivedPaths,
+    ::testing::Values(PathCase{"D:\\maps\\hill.dat", "D:\\maps\\hill", "D:\\maps\\hill.dat._at"},
+                      PathCase{"hill", "hill", "hill._ll"}, PathCase{"x", "x", "x._x"},
+                      PathCase{".dat", "", ".dat._at"},
+                      PathCase{"C:\\a.b\\hill", "C:\\a.b\\hill", "C:\\a.b\\hill._ll"},
+                      PathCase{"/maps/a.b/hill", "/maps/a.b/hill", "/maps/a.b/hill._ll"},
+                      PathCase{"C:hill.x", "C:hill", "C:hill.x._.x"},
+                      PathCase{"a.b:c", "a.b:c", "a.b:c._:c"}, PathCase{"dir/", "dir/", "dir/._r/"},
+                      PathCase{"hill.", "hill", "hill.._l."}, PathCase{"", "", "._"},
+                      // On POSIX systems names are bytes: the last two bytes end the name.
+                      PathCase{"Łódź", "Łódź", "Łódź._\xC5\xBA"},
+                      PathCase{"🗺🗺", "🗺🗺", "🗺🗺._\x97\xBA"}));
+
+enum class Page { cp1252, doubleByte, utf8 };
+
+const CodePage& pageOf(Page page) {
+    switch (page) {
+    case Page::cp1252:
+        return missionfix::testing::codePage1252();
+    case Page::doubleByte:
+        return missionfix::testing::doubleByteCodePage();
+    case Page::utf8:
+        break;
+    }
+    return missionfix::testing::utf8CodePage();
+}
+
+struct TailCase {
+    const char* name;
+    Page page;
+    std::string input;
+    std::string repairedCopy;
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A path the code page holds ends in its last two bytes in the page, turned back into text;
+// any other path in its last two characters. The path before them stays as it was given.
+class RepairedCopyTail : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(RepairedCopyTail, CountsCharactersAsTheCodePageDoes) {
+    const TailCase& c = GetParam();
+    EXPECT_EQ(repairedCopyPathOf(c.input, pageOf(c.page)), c.repairedCopy);
+}
+
+constexpr auto W = Page::cp1252;
+constexpr auto J = Page::doubleByte;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RepairedCopyTail,
+    ::testing::Values(
+        TailCase{"Ascii", W, "C:\\maps\\hill.dat", "C:\\maps\\hill.dat._at"},
+        TailCase{"HeldCharactersKeepTheirText", W, "C:\\Café", "C:\\Café._fé"},
+        TailCase{"LackingCharacterMeansCharacters", W, "Łódź", "Łódź._dź"},
+        TailCase{"SurrogatePairIsOneCharacter", W, "🗺🗺", "🗺🗺._🗺🗺"},
+        TailCase{"LackingCharacterEarlierInThePath", W, "Карты\\hill.dat", "Карты\\hill.dat._at"},
+        TailCase{"TrailByteBackslashIsNoSeparator", J, "表.dat", "表.dat._at"},
+        TailCase{"DoubleByteCharacterCountsAsTwo", J, "地図", "地図._図"},
+        TailCase{"DoubleBytePageLacksTheName", J, "Łódź", "Łódź._dź"},
+        // The two bytes start inside a character: they are read as they come (95 5C 31 ends
+        // in 5C 31, a backslash and 1).
+        TailCase{"TwoBytesStartInsideACharacter", J, "表1", "表1._\\1"},
+        // Under UTF-8 as the ANSI code page a surrogate without its partner is held, as
+        // U+FFFD: only the two last bytes go through the code page, so the path keeps it.
+        TailCase{"LoneSurrogateUnderUtf8StaysInThePath", Page::utf8,
+                 "a\xED\xA0\xBD"
+                 "b.dat",
+                 "a\xED\xA0\xBD"
+                 "b.dat._at"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,52 @@
+// Text in a code page: the 8-bit text of the programs of the editor's era. The mission's
+// "NAME" chunk is written in the system's ANSI code page, and so is console text sent to a
+// file or a pipe; the repaired copy's name ends in the mission path's last two characters as
+// that code page counts them.
+//
+// A code page is what the system says of it (platform/system.h supplies the system's own):
+// the bytes of one character, or nothing when the page lacks it, and the text that bytes in
+// the page stand for. The rules over whole texts are written here once: each character the
+// page lacks is one '?', never a lookalike (L for Ł would name another file, or another
+// mission), and a character is one code point, a surrogate pair counting as one.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace missionfix::text {
+
+class CodePage {
+  public:
+    virtual ~CodePage() = default;
+
+    // One character in this page, or nothing when the page does not hold it. The character is
+    // UTF-8 as the program holds it (see utf.h): one code point, a surrogate without its
+    // partner in its three-byte form, or a single byte that starts no valid sequence.
+    virtual std::optional<std::string> characterBytes(std::string_view character) const = 0;
+
+    // The text that bytes in this page stand for, as the system turns 8-bit names into its
+    // own: a byte it cannot read stands for the page's default character, not for a failure.
+    virtual std::string textOf(std::string_view bytes) const = 0;
+};
+
+// What a character the page lacks becomes.
+inline constexpr char kLackingCharacter = '?';
+
+// The text in the page, each character the page lacks one '?'.
+std::string toCodePage(std::string_view text, const CodePage& page);
+
+// The same cut at `byteCount` bytes, which may fall inside a character of several bytes.
+std::string toCodePage(std::string_view text, const CodePage& page, std::size_t byteCount);
+
+// The text in the page when the page holds every character of it; else nothing.
+std::optional<std::string> toCodePageExactly(std::string_view text, const CodePage& page);
+
+// The last `count` characters of the text as the page counts them. When the page holds the
+// whole text, its last `count` bytes in the page, turned back into text, so that a character
+// of two bytes counts as two (地図 ends in 図); else the text's last `count` characters.
+std::string lastCharactersInCodePage(std::string_view text, std::size_t count,
+                                     const CodePage& page);
+
+} // namespace missionfix::text
