@@ -22,7 +22,8 @@ I686_BUILD ?= build-i686
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
-WINDOWS_PACKAGES = cmake make g++-mingw-w64-i686
+# The Windows build draws the program's icon with a tool built for this machine, by g++.
+WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-i686
 # wine64 and the 64-bit cross compiler stand in where the kernel runs no 32-bit code;
 # xmllint (libxml2-utils) reads the manifest back out of the 32-bit program; the tests run
 # wine in UTF-8 locales that `locales` makes.
