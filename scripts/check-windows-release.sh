@@ -11,7 +11,7 @@
 # - its icon: the first icon group (RT_GROUP_ICON, 14), id 1, with images of 16, 32, 48 and
 #   256 pixels, each an RT_ICON (3) resource of its own;
 # - its version information, with the version set in CMakeLists.txt, the program's names and
-#   its purpose;
+#   its purpose, the copyright line of LICENSE and the licence's name;
 # - no symbols and no debugging sections: it is the release build, stripped.
 #
 # windres turns the exe's resources back into resource-script text; the manifest is in there
@@ -103,6 +103,10 @@ expect_value FileDescription "Repairs a Skirlwade mission and draws its land as 
 expect_value CompanyName "missionfix developers"
 grep -Eq '^ +VALUE "Translation", 0x409, 1200$' <<<"$resources" ||
     fail "its version resource has no U.S. English, UTF-16 translation entry"
+copyright=$(grep -m1 '^Copyright ' "$root/LICENSE") || fail "LICENSE has no copyright line"
+expect_value LegalCopyright "$copyright"
+grep -Eq '^ +VALUE "Comments", ".*MIT licence.*"$' <<<"$resources" ||
+    fail "its version resource does not name the MIT licence in its comments"
 
 # The icon group: windres shows each image as a line "\WWW\HHH\000\000", planes, bits,
 # bytes, id, the width and height in octal (0 for 256).
@@ -125,4 +129,4 @@ grep -q 'symbols stripped' <<<"$headers" || fail "its symbols are not stripped"
 grep -q ' \.debug_' <<<"$headers" && fail "it still holds debugging sections"
 
 echo "$exe: manifest (Windows 7 to 11, longPathAware, no execution level, no code page)," \
-    "icon of ${sides[*]} pixels, version $version, stripped"
+    "icon of ${sides[*]} pixels, version $version, MIT licence, stripped"
