@@ -20,7 +20,8 @@ I686_BUILD ?= build-i686
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
-WINDOWS_PACKAGES = cmake make g++-mingw-w64-i686
+# The Windows build draws the program's icon with a tool built for this machine, by g++.
+WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-i686
 # wine32's loader runs the program (under qemu where the kernel runs no 32-bit code; a qemu new
 # enough for it comes from Debian's backports, see scripts/wine-setup.sh), wine64 runs wine's
 # own services; xmllint (libxml2-utils) reads the manifest back out of the program; the tests

@@ -320,6 +320,10 @@ bool testingWindowsProgram() {
     return program.ends_with(".exe");
 }
 
+std::filesystem::path programUnderTestFile() {
+    return programCommand().back();
+}
+
 bool programUsesAddressSanitizer() {
     return testingNativeProgram() && kBuiltWithAddressSanitizer;
 }
