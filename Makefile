@@ -9,6 +9,8 @@
 #                       wine (its 32-bit loader under qemu where the kernel runs no 32-bit code)
 #   make test-i686      every test, program and tools built as 32-bit Linux programs, run
 #                       under qemu-i386-static
+#   make dist           the release archives in dist/: the Windows program, a static Linux one
+#   make check-reproducible  builds the release a second time in another folder and compares
 #
 # Each configuration builds in a folder of its own.
 BUILD ?= build
@@ -17,6 +19,8 @@ FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-win32
 I686_BUILD ?= build-i686
+DIST_LINUX_BUILD ?= build-dist-linux
+DIST ?= dist
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
@@ -30,7 +34,8 @@ WINE_PACKAGES = wine wine32:i386 wine64 libxml2-utils locales
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 
-.PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 clean
+.PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 \
+    dist dist-programs check-reproducible clean
 
 all: build
 
@@ -92,5 +97,21 @@ test-i686: build
 	JOBS=$(JOBS) bash scripts/test-i686.sh $(I686_BUILD)
 
 
+# The programs the release archives hold: the Windows program (the one test-windows tests) and
+# the Linux program linked statically, both release builds.
+dist-programs: windows
+	cmake -S . -B $(DIST_LINUX_BUILD) -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON \
+	    -DMISSIONFIX_TESTS=OFF -DMISSIONFIX_STATIC=ON
+	cmake --build $(DIST_LINUX_BUILD) -j$(JOBS) --target missionfix
+
+# The shipped Linux program is checked against this machine's, which the tests ran.
+dist: build dist-programs
+	@bash scripts/ensure-packages.sh zip
+	bash scripts/make-dist.sh $(WINDOWS_BUILD) $(DIST_LINUX_BUILD) $(BUILD) $(DIST)
+
+check-reproducible: dist
+	JOBS=$(JOBS) bash scripts/check-reproducible.sh $(DIST) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(I686_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(I686_BUILD) \
+	    $(DIST_LINUX_BUILD) $(DIST)
