@@ -19,9 +19,9 @@
 # Before packing, the Linux program is run on the sample mission and must write the same files,
 # byte for byte, as the program the tests ran (NATIVE_BUILD/missionfix).
 set -euo pipefail
-windows=$1
-linux=$2
-native=$3
+windows=$(realpath "$1")
+linux=$(realpath "$2")
+native=$(realpath "$3")
 out=$(mkdir -p "$4" && cd "$4" && pwd)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
