@@ -5,11 +5,12 @@
 #   make fuzz           fuzzing for FUZZ_SECONDS (60 by default)
 #   make bench          speed, system calls and memory, built with optimisation
 #   make windows        the 32-bit Windows program, cross-compiled: build-win32/missionfix.exe
-#   make test-windows   the end-to-end tests on the Windows program, run under wine
+#   make test-windows   every end-to-end test on the shipped 32-bit Windows program, under
+#                       wine (its 32-bit loader under qemu where the kernel runs no 32-bit code)
 #   make test-i686      every test, program and tools built as 32-bit Linux programs, run
 #                       under qemu-i386-static
-#   make test-win32-emulated  a few end-to-end tests on the shipped 32-bit Windows program,
-#                       its wine loader run under qemu-i386-static (slow)
+#   make dist           the release archives in dist/: the Windows program, a static Linux one
+#   make check-reproducible  builds the release a second time in another folder and compares
 #
 # Each configuration builds in a folder of its own.
 BUILD ?= build
@@ -17,21 +18,24 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-win32
-WINDOWS64_BUILD ?= build-win64
 I686_BUILD ?= build-i686
+DIST_LINUX_BUILD ?= build-dist-linux
+DIST ?= dist
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
-WINDOWS_PACKAGES = cmake make g++-mingw-w64-i686
-# wine64 and the 64-bit cross compiler stand in where the kernel runs no 32-bit code;
-# xmllint (libxml2-utils) reads the manifest back out of the 32-bit program; the tests run
-# wine in UTF-8 locales that `locales` makes.
-WINE_PACKAGES = wine wine32:i386 wine64 g++-mingw-w64-x86-64 libxml2-utils locales
+# The Windows build draws the program's icon with a tool built for this machine, by g++.
+WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-i686
+# wine32's loader runs the program (under qemu where the kernel runs no 32-bit code; a qemu new
+# enough for it comes from Debian's backports, see scripts/wine-setup.sh), wine64 runs wine's
+# own services; xmllint (libxml2-utils) reads the manifest back out of the program; the tests
+# run wine in UTF-8 locales that `locales` makes.
+WINE_PACKAGES = wine wine32:i386 wine64 libxml2-utils locales
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 
 .PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 \
-    test-win32-emulated clean
+    dist dist-programs check-reproducible clean
 
 all: build
 
@@ -82,7 +86,7 @@ windows:
 
 test-windows: build windows
 	@bash scripts/ensure-packages.sh $(WINE_PACKAGES)
-	JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD)
+	JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD)
 
 # The end-to-end tests compare the i686 program's files with those of this machine's program.
 test-i686: build
@@ -92,11 +96,22 @@ test-i686: build
 	cmake --build $(I686_BUILD) -j$(JOBS)
 	JOBS=$(JOBS) bash scripts/test-i686.sh $(I686_BUILD)
 
-# The shipped 32-bit program itself, its 32-bit wine loader run by qemu: a few slow cases.
-test-win32-emulated: build windows
-	@bash scripts/ensure-packages.sh $(WINE_PACKAGES) qemu-user-static
-	JOBS=$(JOBS) bash scripts/test-win32-emulated.sh $(BUILD) $(WINDOWS_BUILD)
+
+# The programs the release archives hold: the Windows program (the one test-windows tests) and
+# the Linux program linked statically, both release builds.
+dist-programs: windows
+	cmake -S . -B $(DIST_LINUX_BUILD) -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON \
+	    -DMISSIONFIX_TESTS=OFF -DMISSIONFIX_STATIC=ON
+	cmake --build $(DIST_LINUX_BUILD) -j$(JOBS) --target missionfix
+
+# The shipped Linux program is checked against this machine's, which the tests ran.
+dist: build dist-programs
+	@bash scripts/ensure-packages.sh zip
+	bash scripts/make-dist.sh $(WINDOWS_BUILD) $(DIST_LINUX_BUILD) $(BUILD) $(DIST)
+
+check-reproducible: dist
+	JOBS=$(JOBS) bash scripts/check-reproducible.sh $(DIST) $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) \
-	    $(I686_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(I686_BUILD) \
+	    $(DIST_LINUX_BUILD) $(DIST)

@@ -18,6 +18,11 @@ inline void putU32le(std::byte* out, std::uint32_t value) {
     }
 }
 
+inline std::uint16_t getU16le(const std::byte* in) {
+    return static_cast<std::uint16_t>(std::to_integer<unsigned>(in[0]) |
+                                      std::to_integer<unsigned>(in[1]) << 8);
+}
+
 inline std::uint32_t getU32le(const std::byte* in) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i) {

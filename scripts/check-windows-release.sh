@@ -8,8 +8,10 @@
 #   supported and long paths as understood, and that requests no execution level (which
 #   would turn off the file virtualisation that a mission under Program Files relies on) and
 #   sets no code page (the program writes the NAME chunk in the system's ANSI code page);
+# - its icon: the first icon group (RT_GROUP_ICON, 14), id 1, with images of 16, 32, 48 and
+#   256 pixels, each an RT_ICON (3) resource of its own;
 # - its version information, with the version set in CMakeLists.txt, the program's names and
-#   its purpose;
+#   its purpose, the copyright line of LICENSE and the licence's name;
 # - no symbols and no debugging sections: it is the release build, stripped.
 #
 # windres turns the exe's resources back into resource-script text; the manifest is in there
@@ -101,6 +103,25 @@ expect_value FileDescription "Repairs a Skirlwade mission and draws its land as 
 expect_value CompanyName "missionfix developers"
 grep -Eq '^ +VALUE "Translation", 0x409, 1200$' <<<"$resources" ||
     fail "its version resource has no U.S. English, UTF-16 translation entry"
+copyright=$(grep -m1 '^Copyright ' "$root/LICENSE") || fail "LICENSE has no copyright line"
+expect_value LegalCopyright "$copyright"
+grep -Eq '^ +VALUE "Comments", ".*MIT licence.*"$' <<<"$resources" ||
+    fail "its version resource does not name the MIT licence in its comments"
+
+# The icon group: windres shows each image as a line "\WWW\HHH\000\000", planes, bits,
+# bytes, id, the width and height in octal (0 for 256).
+group=$(sed -n '/^1 14 /,/^END/p' <<<"$resources")
+[[ -n $group ]] || fail "no icon group (resource type RT_GROUP_ICON, id 1)"
+sides=()
+while read -r width id; do
+    side=$((8#$width))
+    ((side == 0)) && side=256
+    sides+=("$side")
+    grep -Eq "^$id 3 " <<<"$resources" || fail "its icon group names icon $id, which it lacks"
+done < <(sed -n 's/^ *"\\\([0-7]*\)\\[0-7]*\\000\\000", [0-9]*, [0-9]*, 0x[0-9a-fA-F]*L, \([0-9]*\).*/\1 \2/p' \
+    <<<"$group")
+[[ "${sides[*]}" == "16 32 48 256" ]] ||
+    fail "its icon group has images of ${sides[*]:-no} pixels, not 16, 32, 48 and 256"
 
 # Stripped: the header says so and no debugging section is left.
 headers=$(i686-w64-mingw32-objdump -h -p "$exe")
@@ -108,4 +129,4 @@ grep -q 'symbols stripped' <<<"$headers" || fail "its symbols are not stripped"
 grep -q ' \.debug_' <<<"$headers" && fail "it still holds debugging sections"
 
 echo "$exe: manifest (Windows 7 to 11, longPathAware, no execution level, no code page)," \
-    "version $version, stripped"
+    "icon of ${sides[*]} pixels, version $version, MIT licence, stripped"

@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# Tests the Windows program: the end-to-end tests of the build machine run it under wine.
+# Runs every end-to-end test on the shipped Windows program itself, the 32-bit
+# build-win32/missionfix.exe, under wine (natively or with wine's 32-bit loader under qemu:
+# scripts/wine-setup.sh says which, and the output names the loader and the emulator).
 #
-#   test-windows.sh NATIVE_BUILD WINDOWS_BUILD WINDOWS64_BUILD
+#   test-windows.sh NATIVE_BUILD WINDOWS_BUILD
 #
-# NATIVE_BUILD holds the tests, WINDOWS_BUILD the 32-bit program, the one that ships. Wine
-# runs 32-bit programs through a 32-bit loader, which needs a kernel that runs 32-bit code;
-# on a machine whose kernel does not, the same code is built for 64-bit Windows into
-# WINDOWS64_BUILD and that program is tested under wine64 instead, and the 32-bit program is
-# only checked for what it is: a 32-bit console program that needs no DLL of its own.
+# NATIVE_BUILD holds the tests (programs of this machine) and the program of this machine that
+# some tests compare with; WINDOWS_BUILD the 32-bit program and its tools.
+#
+# Exit status: 0 when every test passed, 1 when a test failed or the program is not what
+# ships, 2 when the program could not be run at all (EMULATION FAILURE).
 set -euo pipefail
-native=$1
-windows=$2
-windows64=$3
+native=$(realpath "$1")
+windows=$(realpath "$2")
 jobs=${JOBS:-2}
+# A case runs the program a few times, each start about a second under emulation, two more when a
+# held file is waited out; one still running after this has hung.
+CASE_TIMEOUT=${CASE_TIMEOUT:-30}
+here=$(dirname "${BASH_SOURCE[0]}")
 
 fail() {
     echo "test-windows: $*" >&2
     exit 1
 }
+
+program=$windows/missionfix.exe
+[ -f "$program" ] || fail "$program is missing (make windows builds it)"
 
 # A PE32 (not PE32+) console program whose imports are system DLLs only.
 check_program() {
@@ -34,44 +42,21 @@ check_program() {
     done
     echo "$1: 32-bit console program, needs only kernel32.dll and msvcrt.dll"
     # Its manifest, its version information, and stripped as a release build.
-    bash "$(dirname "${BASH_SOURCE[0]}")/check-windows-release.sh" "$1"
+    bash "$here/check-windows-release.sh" "$1"
 }
 
-check_program "$windows/missionfix.exe"
+check_program "$program"
 
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    loader=/usr/lib/wine/wine
-    program=$windows/missionfix.exe
-    export WINEARCH=win32
-else
-    echo "test-windows: wine's 32-bit loader does not run here (the kernel runs no 32-bit code);"
-    echo "testing the same code built for 64-bit Windows under wine64 instead."
-    cmake -S . -B "$windows64" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
-        -DMISSIONFIX_WERROR=ON >/dev/null
-    cmake --build "$windows64" -j"$jobs"
-    loader=/usr/lib/wine/wine64
-    program=$windows64/missionfix.exe
-    export WINEARCH=win64
-fi
-program=$(realpath "$program")
+bash "$here/test-wine-setup.sh"
 
-bash "$(dirname "${BASH_SOURCE[0]}")/ensure-locales.sh" en_US ja_JP
+# shellcheck source=scripts/wine-setup.sh
+source "$here/wine-setup.sh"
+wine_setup "$windows"
 
-# A prefix of the build's own, quiet, without the offers to install Mono and Gecko.
-WINEPREFIX=$(dirname "$program")/wine-prefix
-mkdir -p "$WINEPREFIX"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=en_US.UTF-8
-
-# Wine's server and its background programs are started here, apart from the tests: started
-# by a test's run, they would keep that run's output pipes open and the test would wait for
-# them forever. They are stopped when the tests end.
-# A server left over from a run that was itself ended would refuse to let a new one start.
-/usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true
-/usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
-/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
-"$loader" wineboot --init </dev/null >/dev/null 2>&1
-
-echo "testing $program under $loader"
-MISSIONFIX_PROGRAM="$loader $program" \
-    ctest --test-dir "$native" --label-regex e2e --output-on-failure -j"$jobs"
+echo "testing $program (the shipped 32-bit program) under $WINE_DESCRIPTION"
+started=$SECONDS
+status=0
+MISSIONFIX_PROGRAM="$WINE_RUN $program" ctest --test-dir "$native" --label-regex e2e \
+    --timeout "$CASE_TIMEOUT" --output-on-failure -j"$jobs" --no-tests=error || status=$?
+echo "tested $program under $WINE_DESCRIPTION, in $((SECONDS - started)) s"
+[ "$status" -eq 0 ] || fail "the shipped 32-bit program FAILED (see above)"

@@ -2,6 +2,7 @@
 #include "tools/sample_mission.h"
 
 #include "mission/chunk.h"
+#include "tools/land_palette.h"
 
 #include <algorithm>
 #include <cassert>
@@ -12,40 +13,14 @@ namespace missionfix::samples {
 
 namespace {
 
-struct Rgb {
-    int red, green, blue;
-};
-
-// Palette bands, as indices into the land palette (pixel value = index + 1).
-constexpr int kSkyFirst = 0, kSkyCount = 24;
-constexpr int kHillFirst = 24, kHillCount = 16;
-constexpr int kWaterFirst = 40, kWaterCount = 12;
-constexpr int kSandFirst = 52, kSandCount = 4;
-constexpr int kSunFirst = 56, kSunCount = 4;
-constexpr int kSnowFirst = 60, kSnowCount = 4;
-static_assert(kSnowFirst + kSnowCount == 64);
-
-Rgb blend(Rgb a, Rgb b, int step, int steps) {
-    const auto mix = [&](int x, int y) { return x + (y - x) * step / std::max(steps - 1, 1); };
-    return {mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)};
-}
-
+// The land palette as the land chunk stores it: red, green, blue for each entry.
 std::string landscapePalette() {
     std::string palette;
-    const auto band = [&](Rgb from, Rgb to, int count) {
-        for (int i = 0; i < count; ++i) {
-            const Rgb c = blend(from, to, i, count);
-            palette += static_cast<char>(c.red);
-            palette += static_cast<char>(c.green);
-            palette += static_cast<char>(c.blue);
-        }
-    };
-    band({20, 40, 130}, {170, 205, 250}, kSkyCount);    // deep blue to pale horizon
-    band({30, 90, 20}, {140, 200, 60}, kHillCount);     // dark to light green
-    band({10, 60, 110}, {60, 130, 190}, kWaterCount);   // water, darker with depth
-    band({200, 180, 120}, {240, 220, 160}, kSandCount); // beach
-    band({255, 200, 40}, {255, 250, 140}, kSunCount);   // sun
-    band({215, 225, 245}, {250, 252, 254}, kSnowCount); // snow caps
+    for (const Rgb& colour : landColours()) {
+        palette += static_cast<char>(colour.red);
+        palette += static_cast<char>(colour.green);
+        palette += static_cast<char>(colour.blue);
+    }
     return palette;
 }
 
@@ -55,10 +30,6 @@ unsigned noise(unsigned x, unsigned y) {
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     return h ^ (h >> 15);
-}
-
-int clampIndex(int index, int first, int count) {
-    return std::clamp(index, first, first + count - 1);
 }
 
 // The skyline of one column: the rows where the mountain and the hill begin. Worked out once
@@ -85,29 +56,27 @@ int landscapeIndexAt(int x, int y, Skyline skyline) {
 
     if (y >= kHorizon) {
         if (x < 260 + (y - kHorizon)) {
-            return clampIndex(kSandFirst + (y - kHorizon) / 70 + dither, kSandFirst, kSandCount);
+            return shade(kSand, (y - kHorizon) / 70 + dither);
         }
-        const int depth = (y - kHorizon) * kWaterCount / (kHeight - kHorizon);
+        const int depth = (y - kHorizon) * kWater.count / (kHeight - kHorizon);
         const int ripple = std::sin(fx / 13.0 + y * 0.7) > 0.85 ? 2 : 0;
-        return clampIndex(kWaterFirst + kWaterCount - 1 - depth + ripple - dither, kWaterFirst,
-                          kWaterCount);
+        return shade(kWater, kWater.count - 1 - depth + ripple - dither);
     }
     if (y >= hill) {
-        return clampIndex(kHillFirst + kHillCount - 1 - (y - hill) / 6 + dither, kHillFirst,
-                          kHillCount);
+        return shade(kHill, kHill.count - 1 - (y - hill) / 6 + dither);
     }
     if (y >= mountain) {
         if (y < mountain + 18) {
-            return clampIndex(kSnowFirst + (y - mountain) / 5, kSnowFirst, kSnowCount);
+            return shade(kSnow, (y - mountain) / 5);
         }
-        return clampIndex(kHillFirst + (y - mountain) / 12 - dither, kHillFirst, kHillCount);
+        return shade(kHill, (y - mountain) / 12 - dither);
     }
     const int sunDx = x - 1500, sunDy = y - 130;
     const int sunDistance = static_cast<int>(std::sqrt(sunDx * sunDx + sunDy * sunDy));
     if (sunDistance < 70) {
-        return clampIndex(kSunFirst + kSunCount - 1 - sunDistance / 18, kSunFirst, kSunCount);
+        return shade(kSun, kSun.count - 1 - sunDistance / 18);
     }
-    return clampIndex(kSkyFirst + y * kSkyCount / kHorizon + dither, kSkyFirst, kSkyCount);
+    return shade(kSky, y * kSky.count / kHorizon + dither);
 }
 
 Land paintLandscape() {

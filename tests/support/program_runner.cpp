@@ -233,7 +233,7 @@ void waitForExit(pid_t child, RunResult& result) {
 }
 
 // A run that shows nothing new for this long has hung; it is ended, and the test fails.
-constexpr int kTerminalQuietLimitMs = 120000;
+constexpr int kTerminalQuietLimitMs = 20000;
 constexpr unsigned short kTerminalRows = 50;
 constexpr unsigned short kTerminalColumns = 400;
 
@@ -318,6 +318,10 @@ bool testingWindowsProgram() {
     std::transform(program.begin(), program.end(), program.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return program.ends_with(".exe");
+}
+
+std::filesystem::path programUnderTestFile() {
+    return programCommand().back();
 }
 
 bool programUsesAddressSanitizer() {

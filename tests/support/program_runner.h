@@ -64,6 +64,9 @@ bool testingNativeProgram();
 // ".exe" (run under wine): it shows Windows paths and the system's texts for Windows errors.
 bool testingWindowsProgram();
 
+// The file of the program under test: the last word of its command.
+std::filesystem::path programUnderTestFile();
+
 // A tool of the build under test, started as the program is and left running beside it, with
 // pipes on its standard input and output. Closing its input ends it: the destructor does
 // that and waits for it.

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Packs the release archives that users download, the same bytes on every build of a commit:
+#
+#   make-dist.sh WINDOWS_BUILD LINUX_BUILD NATIVE_BUILD OUTPUT_FOLDER
+#
+# writes into OUTPUT_FOLDER:
+#   missionfix-VERSION-windows-x86.zip     missionfix.exe (the 32-bit program that
+#                                          `make test-windows` tests), README.txt (the user's
+#                                          part of README.md, CRLF line ends), LICENSE.txt
+#   missionfix-VERSION-linux-x86_64.tar.gz missionfix-VERSION-linux-x86_64/ with the statically
+#                                          linked missionfix, README.md, LICENSE
+#   SHA256SUMS                             the SHA-256 of both archives, as sha256sum writes it
+#
+# VERSION is project(VERSION) in CMakeLists.txt. Every time stamp in the archives is that of
+# the last commit (SOURCE_DATE_EPOCH, taken from git when it is not set), entries go in a fixed
+# order with fixed owners and modes, and gzip stores no name or time, so two builds of one
+# commit, in any folders and at any time, give the same archives byte for byte.
+#
+# Before packing, the Linux program is run on the sample mission and must write the same files,
+# byte for byte, as the program the tests ran (NATIVE_BUILD/missionfix).
+set -euo pipefail
+windows=$(realpath "$1")
+linux=$(realpath "$2")
+native=$(realpath "$3")
+out=$(mkdir -p "$4" && cd "$4" && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+fail() {
+    echo "make-dist: $*" >&2
+    exit 1
+}
+
+version=$(sed -n 's/^project(missionfix VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "no MAJOR.MINOR.PATCH version in CMakeLists.txt"
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) ||
+        fail "SOURCE_DATE_EPOCH is not set and $root is no git checkout to take it from"
+fi
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+if [ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ]; then
+    echo "make-dist: warning: $root has changes that are not committed; the archives hold them," \
+        "and another build of the last commit will not give the same bytes" >&2
+fi
+
+exe=$windows/missionfix.exe
+program=$linux/missionfix
+for file in "$exe" "$program" "$native/missionfix" "$native/tools/make-mission" "$root/LICENSE"; do
+    [ -f "$file" ] || fail "$file is missing"
+done
+
+# The shipped Linux program repairs the sample as the tested one does.
+check=$(mktemp -d)
+trap 'rm -rf "$check"' EXIT
+mkdir "$check/shipped" "$check/tested"
+"$native/tools/make-mission" "$check/shipped/hill.dat"
+cp "$check/shipped/hill.dat" "$check/tested/hill.dat"
+(cd "$check/shipped" && "$program" hill.dat </dev/null >out.txt)
+(cd "$check/tested" && "$native/missionfix" hill.dat </dev/null >out.txt)
+for file in out.txt hill.dat._at hill.dat.bmp; do
+    cmp -s "$check/shipped/$file" "$check/tested/$file" ||
+        fail "$program writes another $file than $native/missionfix"
+done
+
+# The user's part of README.md ends at this line; the rest is for people who build the
+# program.
+user_part_end='<!-- The user'"'"'s part ends here'
+grep -q "^$user_part_end" "$root/README.md" || fail "README.md has no line starting '$user_part_end'"
+
+# Markdown read as plain text in Notepad: no code fences, no backticks or bold marks, links as
+# "text (address)", CRLF line ends.
+plain_text_readme() {
+    awk -v end="$user_part_end" 'index($0, end) == 1 { exit } { print }' "$root/README.md" |
+        sed -e '/^```/d' -e 's/`//g' -e 's/\*\*//g' -e 's/\[\([^]]*\)\](\([^)]*\))/\1 (\2)/g' |
+        sed -e 's/$/\r/'
+}
+
+stage=$check/stage
+windows_name=missionfix-$version-windows-x86
+linux_name=missionfix-$version-linux-x86_64
+mkdir -p "$stage/$windows_name" "$stage/$linux_name"
+cp "$exe" "$stage/$windows_name/missionfix.exe"
+plain_text_readme >"$stage/$windows_name/README.txt"
+sed -e 's/$/\r/' "$root/LICENSE" >"$stage/$windows_name/LICENSE.txt"
+cp "$program" "$stage/$linux_name/missionfix"
+cp "$root/README.md" "$stage/$linux_name/README.md"
+cp "$root/LICENSE" "$stage/$linux_name/LICENSE"
+chmod 0755 "$stage/$windows_name/missionfix.exe" "$stage/$linux_name/missionfix"
+chmod 0644 "$stage/$windows_name"/*.txt "$stage/$linux_name/README.md" "$stage/$linux_name/LICENSE"
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+
+# Windows' Extract All puts the files into a folder named after the archive; -X leaves out the
+# extra fields (owner ids, access times) that would differ from machine to machine.
+rm -f "$out/$windows_name.zip" "$out/$linux_name.tar.gz" "$out/SHA256SUMS"
+(cd "$stage/$windows_name" && zip -q -X -D "$out/$windows_name.zip" missionfix.exe README.txt LICENSE.txt)
+tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+    --format=gnu -C "$stage" -cf - "$linux_name" | gzip -9 -n >"$out/$linux_name.tar.gz"
+(cd "$out" && sha256sum "$windows_name.zip" "$linux_name.tar.gz" >SHA256SUMS)
+
+echo "release $version, from the commit of $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"
+(cd "$out" && ls -l "$windows_name.zip" "$linux_name.tar.gz" SHA256SUMS && cat SHA256SUMS)
