@@ -89,6 +89,10 @@ std::vector<TurnCase> turnLimitCases() {
 // How many bytes the streams under the body move per call.
 enum class Moves { oneByte, wholePieces };
 
+void PrintTo(Moves moves, std::ostream* os) {
+    *os << (moves == Moves::oneByte ? "one byte a call" : "whole pieces");
+}
+
 class TextBody : public ::testing::TestWithParam<std::tuple<TurnCase, Moves>> {
   protected:
     const TurnCase& turnCase() const { return std::get<0>(GetParam()); }
