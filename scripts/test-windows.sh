@@ -8,8 +8,12 @@
 # NATIVE_BUILD holds the tests (programs of this machine) and the program of this machine that
 # some tests compare with; WINDOWS_BUILD the 32-bit program and its tools.
 #
-# Exit status: 0 when every test passed, 1 when a test failed or the program is not what
-# ships, 2 when the program could not be run at all (EMULATION FAILURE).
+# Then many missions (the fuzzing corpus and missions made at random) go through both the
+# shipped program and the program of this machine, and everything they leave is compared
+# (scripts/compare-programs.sh).
+#
+# Exit status: 0 when every test passed, 1 when a test failed, the programs differed or the
+# program is not what ships, 2 when the program could not be run at all (EMULATION FAILURE).
 set -euo pipefail
 native=$(realpath "$1")
 windows=$(realpath "$2")
@@ -60,3 +64,7 @@ MISSIONFIX_PROGRAM="$WINE_RUN $program" ctest --test-dir "$native" --label-regex
     --timeout "$CASE_TIMEOUT" --output-on-failure -j"$jobs" --no-tests=error || status=$?
 echo "tested $program under $WINE_DESCRIPTION, in $((SECONDS - started)) s"
 [ "$status" -eq 0 ] || fail "the shipped 32-bit program FAILED (see above)"
+
+# Many more missions, each through both programs, compared file by file.
+WINE_RUN=$WINE_RUN JOBS=$jobs bash "$here/compare-programs.sh" "$native" "$program" ||
+    fail "the shipped 32-bit program and the program of this machine differ (see above)"

@@ -3,12 +3,15 @@
 //
 //   make-mission [--fixed] [--text TEXT | --turn-text BYTES] [--empty-chunks]
 //                [--trailing BYTES] OUTPUT
+//   make-mission --random NUMBER OUTPUT
+#include "tools/random_mission.h"
 #include "tools/sample_mission.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +22,16 @@ namespace {
 int usage() {
     std::cerr << "usage: make-mission [--fixed] [--text TEXT | --turn-text BYTES]\n"
                  "                    [--empty-chunks] [--trailing BYTES] OUTPUT\n"
+                 "       make-mission --random NUMBER OUTPUT\n"
                  "  --fixed          write the fixed form (NAME, AUTH, LAND) instead of the\n"
                  "                   editor form (GUID, editor land chunk)\n"
                  "  --text TEXT      the text chunk's body\n"
                  "  --turn-text N    a text chunk of N bytes with \"Turn=100\" every 100 bytes\n"
                  "  --empty-chunks   give the pass-through and text chunks no body\n"
-                 "  --trailing N     N bytes after the land chunk, which the repair drops\n";
+                 "  --trailing N     N bytes after the land chunk, which the repair drops\n"
+                 "  --random N       a mission made at random from the number N: any shape\n"
+                 "                   the layout allows, some broken (cut short, a wrong\n"
+                 "                   length, changed bytes); the same N, the same bytes\n";
     return 2;
 }
 
@@ -42,6 +49,7 @@ bool parseCount(const char* text, std::size_t& count) {
 
 int main(int argc, char** argv) {
     MissionParts parts;
+    std::optional<std::uint64_t> randomSeed;
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -58,6 +66,8 @@ int main(int argc, char** argv) {
             parts.textBody.clear();
         } else if (arg == "--trailing" && hasValue && parseCount(argv[++i], count)) {
             parts.trailing.assign(count, '\x7E');
+        } else if (arg == "--random" && hasValue && parseCount(argv[++i], count)) {
+            randomSeed = count;
         } else if (!arg.starts_with("--") && output.empty()) {
             output = arg;
         } else {
@@ -67,7 +77,7 @@ int main(int argc, char** argv) {
     if (output.empty()) {
         return usage();
     }
-    const std::string bytes = buildMission(parts);
+    const std::string bytes = randomSeed ? randomMission(*randomSeed) : buildMission(parts);
     std::ofstream file(output, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
