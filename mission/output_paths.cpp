@@ -17,8 +17,9 @@ std::string missionNameOf(std::string_view inputPath) {
 std::string repairedCopyPathOf(std::string_view inputPath, const text::CodePage& codePage) {
     constexpr std::size_t kTailLength = 2;
     // A name the ANSI code page can hold ends as it always has: in the code page's last two
-    // bytes, so that a double-byte character counts as two. Only those two bytes go through
-    // the code page and back; the path before them stays exactly as the system gave it.
+    // bytes, so that a double-byte character counts as two, but in whole characters of the
+    // path: a tail that started at the second byte of a character could name another folder
+    // (表1 is 95 5C 31: the bytes 5C 31 read "\1") or another character.
     return std::string(inputPath) + "._" +
            text::lastCharactersInCodePage(inputPath, kTailLength, codePage);
 }

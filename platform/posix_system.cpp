@@ -22,14 +22,15 @@ bool standardHandleClosed[kStandardHandles] = {false, false, false};
 // The code for "this path would overwrite a file that must stay untouched".
 constexpr ErrorCode kFileInUse = EBUSY;
 
-// Names on POSIX systems are bytes, passed on as they are: this code page holds every byte as
-// itself, so names and the "NAME" chunk keep the bytes they were given.
+// Names on POSIX systems are bytes, passed on as they are: in this code page every byte is a
+// character of its own and stands for itself, so names and the "NAME" chunk keep the bytes
+// they were given, and the repaired copy's name ends in the path's last two bytes.
 class BytesAsTheyAre final : public text::CodePage {
   public:
     std::optional<std::string> characterBytes(std::string_view character) const override {
         return std::string(character);
     }
-    std::string textOf(std::string_view bytes) const override { return std::string(bytes); }
+    std::size_t characterLength(std::string_view, std::size_t) const override { return 1; }
 };
 
 FileId fileIdFromStat(const struct stat& info) {

@@ -234,7 +234,7 @@ bool ansiCodePageIsUtf8() {
     return GetACP() == CP_UTF8;
 }
 
-// The system's ANSI code page, as Windows converts to and from it.
+// The system's ANSI code page, as Windows converts to it.
 class SystemAnsiCodePage final : public text::CodePage {
   public:
     // WC_NO_BEST_FIT_CHARS: a lookalike (L for Ł) would name another file.
@@ -251,19 +251,6 @@ class SystemAnsiCodePage final : public text::CodePage {
             return std::nullopt;
         }
         return std::string(bytes.data(), static_cast<std::size_t>(n));
-    }
-
-    // As Windows itself turns 8-bit names into UTF-16 (no flags: an invalid byte becomes the
-    // code page's default character rather than failing the whole name).
-    std::string textOf(std::string_view bytes) const override {
-        if (bytes.empty()) {
-            return {};
-        }
-        const int size = static_cast<int>(bytes.size());
-        const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-        std::wstring characters(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, characters.data(), n);
-        return narrow(characters);
     }
 };
 

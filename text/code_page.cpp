@@ -4,6 +4,8 @@
 #include "text/utf.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace missionfix::text {
 
@@ -16,7 +18,7 @@ std::optional<std::string> convert(std::string_view text, const CodePage& page,
                                    std::optional<char> lacking, std::size_t byteCount) {
     std::string out;
     for (std::size_t at = 0; at < text.size() && out.size() < byteCount;) {
-        const std::size_t length = characterLength(text, at);
+        const std::size_t length = page.characterLength(text, at);
         const std::optional<std::string> bytes = page.characterBytes(text.substr(at, length));
         at += length;
         if (bytes) {
@@ -49,11 +51,23 @@ std::optional<std::string> toCodePageExactly(std::string_view text, const CodePa
 
 std::string lastCharactersInCodePage(std::string_view text, std::size_t count,
                                      const CodePage& page) {
-    if (const std::optional<std::string> bytes = toCodePageExactly(text, page)) {
-        const std::string_view inPage(*bytes);
-        return page.textOf(inPage.substr(inPage.size() - std::min(inPage.size(), count)));
+    // Where each character starts in the text, and how many bytes it takes in the page.
+    std::vector<std::pair<std::size_t, std::size_t>> characters;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = page.characterLength(text, at);
+        const std::optional<std::string> bytes = page.characterBytes(text.substr(at, length));
+        if (!bytes) {
+            return std::string(lastCharacters(text, count));
+        }
+        characters.emplace_back(at, bytes->size());
+        at += length;
     }
-    return std::string(lastCharacters(text, count));
+    std::size_t start = text.size();
+    for (std::size_t bytes = 0; bytes < count && !characters.empty(); characters.pop_back()) {
+        start = characters.back().first;
+        bytes += characters.back().second;
+    }
+    return std::string(text.substr(start));
 }
 
 } // namespace missionfix::text

@@ -4,11 +4,13 @@
 // that code page counts them.
 //
 // A code page is what the system says of it (platform/system.h supplies the system's own):
-// the bytes of one character, or nothing when the page lacks it, and the text that bytes in
-// the page stand for. The rules over whole texts are written here once: each character the
-// page lacks is one '?', never a lookalike (L for Ł would name another file, or another
-// mission), and a character is one code point, a surrogate pair counting as one.
+// the bytes of one character, or nothing when the page lacks it. The rules over whole texts
+// are written here once: each character the page lacks is one '?', never a lookalike (L for Ł
+// would name another file, or another mission), and a character is one code point, a
+// surrogate pair counting as one.
 #pragma once
+
+#include "text/utf.h"
 
 #include <cstddef>
 #include <optional>
@@ -26,9 +28,11 @@ class CodePage {
     // partner in its three-byte form, or a single byte that starts no valid sequence.
     virtual std::optional<std::string> characterBytes(std::string_view character) const = 0;
 
-    // The text that bytes in this page stand for, as the system turns 8-bit names into its
-    // own: a byte it cannot read stands for the page's default character, not for a failure.
-    virtual std::string textOf(std::string_view bytes) const = 0;
+    // The length in bytes of the character of the text that starts at `at`: a code point of
+    // UTF-8 (see utf.h), unless the page reads the program's text another way.
+    virtual std::size_t characterLength(std::string_view text, std::size_t at) const {
+        return text::characterLength(text, at);
+    }
 };
 
 // What a character the page lacks becomes.
@@ -44,8 +48,11 @@ std::string toCodePage(std::string_view text, const CodePage& page, std::size_t 
 std::optional<std::string> toCodePageExactly(std::string_view text, const CodePage& page);
 
 // The last `count` characters of the text as the page counts them. When the page holds the
-// whole text, its last `count` bytes in the page, turned back into text, so that a character
-// of two bytes counts as two (地図 ends in 図); else the text's last `count` characters.
+// whole text, the fewest whole characters at its end that take `count` bytes or more in the
+// page, so that a character of two bytes counts as two (地図 ends in 図), and the end never
+// starts inside a character (表1, 95 5C 31, ends in 表1, not in the trail byte 5C, a
+// backslash); else the text's last `count` characters. Either way the characters are those of
+// the text itself: nothing goes through the page and back.
 std::string lastCharactersInCodePage(std::string_view text, std::size_t count,
                                      const CodePage& page);
 

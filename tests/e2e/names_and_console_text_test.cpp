@@ -140,13 +140,57 @@ class CodePage932 : public NamesRun {
     RunOptions japanese_;
 };
 
-TEST_F(CodePage932, SecondByteBackslashIsNoSeparator) {
-    repairsTo(MissionParts{}, "表.dat", "表.dat._at", "\x95\x5C", japanese_);
+struct JapaneseNameCase {
+    const char* name;
+    std::string mission;
+    std::string repaired;
+    std::string nameChunk; // the mission name in code page 932
+    // A folder that is there before the run, and must stay empty.
+    std::string folderBefore;
+};
+
+void PrintTo(const JapaneseNameCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(CodePage932, LastTwoBytesOfTheCodePageEndTheRepairedName) {
-    repairsTo(MissionParts{}, "地図", "地図._図", "\x92\x6E\x90\x7D", japanese_);
+class JapaneseName : public CodePage932, public ::testing::WithParamInterface<JapaneseNameCase> {};
+
+TEST_P(JapaneseName, EndsTheRepairedNameInWholeCharacters) {
+    const JapaneseNameCase& c = GetParam();
+    if (!c.folderBefore.empty()) {
+        std::filesystem::create_directory(hostPath(dir, c.folderBefore));
+    }
+    repairsTo(MissionParts{}, c.mission, c.repaired, c.nameChunk, japanese_);
+    if (!c.folderBefore.empty()) {
+        EXPECT_TRUE(std::filesystem::is_empty(hostPath(dir, c.folderBefore)))
+            << "nothing may be written into " << c.folderBefore;
+    }
 }
+
+// Code page 932 holds these names in two bytes a character, and the repaired copy's name ends
+// in the name's last two bytes in that page, in whole characters. Starting at a trail byte, the
+// end would be a backslash (表 is 95 5C, ソ 83 5C), a vertical bar (ポ is 83 7C) or the lead
+// byte of another character (亜 is 88 9F: 9F 78 is 毋).
+INSTANTIATE_TEST_SUITE_P(
+    Table, JapaneseName,
+    ::testing::Values(
+        JapaneseNameCase{"SecondByteBackslashIsNoSeparator", "表.dat", "表.dat._at", "\x95\x5C",
+                         ""},
+        JapaneseNameCase{"DoubleByteCharacterCountsAsTwoBytes", "地図", "地図._図",
+                         "\x92\x6E\x90\x7D", ""},
+        JapaneseNameCase{"TrailByteBackslash", "表1", "表1._表1",
+                         "\x95\x5C"
+                         "1",
+                         ""},
+        JapaneseNameCase{"TrailByteBackslashBeforeALetter", "ソx", "ソx._ソx", "\x83\x5Cx", ""},
+        JapaneseNameCase{"TrailByteVerticalBar", "ポx", "ポx._ポx", "\x83\x7Cx", ""},
+        JapaneseNameCase{"TrailByteThatLeadsAnotherCharacter", "亜x", "亜x._亜x", "\x88\x9Fx", ""},
+        // The folder that a tail read from the trail byte on would have written into.
+        JapaneseNameCase{"FolderNamedLikeTheOldTailStaysEmpty", "表1", "表1._表1",
+                         "\x95\x5C"
+                         "1",
+                         "表1._"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class ConsoleText : public MissionRun {
   protected:

@@ -46,33 +46,17 @@ class CodePage1252 final : public text::CodePage {
         }
         return std::string(1, static_cast<char>(0x80 + (found - kCodePage1252From0x80.begin())));
     }
-
-    std::string textOf(std::string_view bytes) const override {
-        std::string text;
-        for (const char byte : bytes) {
-            const auto value = static_cast<unsigned char>(byte);
-            text += utf8Of(value >= 0x80 && value < 0xA0 ? kCodePage1252From0x80[value - 0x80]
-                                                         : char16_t{value});
-        }
-        return text;
-    }
 };
 
 // ASCII, and these characters in two bytes each.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kDoubleByteCharacters = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDoubleByteCharacters = {{
+    {"亜", "\x88\x9F"},
     {"表", "\x95\x5C"},
     {"ソ", "\x83\x5C"},
     {"ポ", "\x83\x7C"},
     {"地", "\x92\x6E"},
     {"図", "\x90\x7D"},
 }};
-
-// What the page gives bytes that stand for none of its characters (U+30FB, as code page 932).
-constexpr std::string_view kDefaultCharacter = "・";
-
-bool isLeadByte(unsigned char byte) {
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 class DoubleByteCodePage final : public text::CodePage {
   public:
@@ -86,33 +70,6 @@ class DoubleByteCodePage final : public text::CodePage {
             }
         }
         return std::nullopt;
-    }
-
-    // A lead byte takes the byte after it, whatever that is: a trail byte is read as part of
-    // its character, never as the ASCII character of the same number.
-    std::string textOf(std::string_view bytes) const override {
-        std::string text;
-        for (std::size_t at = 0; at < bytes.size();) {
-            const auto byte = static_cast<unsigned char>(bytes[at]);
-            if (byte < 0x80) {
-                text += bytes[at++];
-                continue;
-            }
-            const std::size_t length = isLeadByte(byte) && at + 1 < bytes.size() ? 2 : 1;
-            text += textOfPair(bytes.substr(at, length));
-            at += length;
-        }
-        return text;
-    }
-
-  private:
-    static std::string textOfPair(std::string_view pair) {
-        for (const auto& [text, bytes] : kDoubleByteCharacters) {
-            if (bytes == pair) {
-                return std::string(text);
-            }
-        }
-        return std::string(kDefaultCharacter);
     }
 };
 
@@ -130,17 +87,6 @@ class Utf8CodePage final : public text::CodePage {
             return utf8Of(kReplacementCharacter);
         }
         return text::toUtf8(text::toUtf16(character));
-    }
-
-    // Bytes that are no UTF-8 character, a surrogate's three bytes among them, are U+FFFD.
-    std::string textOf(std::string_view bytes) const override {
-        std::string text;
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t length = text::characterLength(bytes, at);
-            text += *characterBytes(bytes.substr(at, length));
-            at += length;
-        }
-        return text;
     }
 };
 

@@ -3,7 +3,7 @@
 //   - code page 1252, the ANSI code page of Western Windows systems (and of wine in an English
 //     locale), which the end-to-end tests expect of the Windows program;
 //   - a few characters of code page 932, double-byte, whose second byte may be a backslash
-//     (表 is 95 5C) or a vertical bar (ポ is 83 7C);
+//     (表 is 95 5C), a vertical bar (ポ is 83 7C) or a lead byte itself (亜 is 88 9F);
 //   - UTF-8, which Windows 10 and later may use as the ANSI code page, as Windows converts to
 //     it without flags: a surrogate without its partner becomes U+FFFD.
 #pragma once

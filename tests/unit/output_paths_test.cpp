@@ -70,8 +70,9 @@ void PrintTo(const TailCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// A path the code page holds ends in its last two bytes in the page, turned back into text;
-// any other path in its last two characters. The path before them stays as it was given.
+// A path the code page holds ends in the fewest whole characters that take two bytes in the
+// page; any other path in its last two characters. The path before them stays as it was
+// given, and the end is always characters of the path itself.
 class RepairedCopyTail : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(RepairedCopyTail, CountsCharactersAsTheCodePageDoes) {
@@ -93,16 +94,26 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"TrailByteBackslashIsNoSeparator", J, "表.dat", "表.dat._at"},
         TailCase{"DoubleByteCharacterCountsAsTwo", J, "地図", "地図._図"},
         TailCase{"DoubleBytePageLacksTheName", J, "Łódź", "Łódź._dź"},
-        // The two bytes start inside a character: they are read as they come (95 5C 31 ends
-        // in 5C 31, a backslash and 1).
-        TailCase{"TwoBytesStartInsideACharacter", J, "表1", "表1._\\1"},
+        // The last two bytes would start inside a character: the end starts with that
+        // character instead. Read from the second byte on, 表1 (95 5C 31) would end in a
+        // backslash and 1, ソx (83 5C 78) likewise, ポx (83 7C 78) in a vertical bar, which no
+        // name may hold, and 亜x (88 9F 78) in 毋 (9F 78), a character the name does not have.
+        TailCase{"TrailByteBackslashStartsNoEnd", J, "表1", "表1._表1"},
+        TailCase{"TrailByteBackslashOfAnotherCharacter", J, "maps\\ソx", "maps\\ソx._ソx"},
+        TailCase{"TrailByteVerticalBarStartsNoEnd", J, "ポx", "ポx._ポx"},
+        TailCase{"TrailByteThatLeadsAnotherCharacter", J, "亜x", "亜x._亜x"},
+        TailCase{"DoubleByteCharacterAfterAsciiEndsAlone", J, "x亜", "x亜._亜"},
+        TailCase{"OneDoubleByteCharacter", J, "表", "表._表"},
+        TailCase{"AsciiAfterDoubleBytesCountsOneByteEach", J, "表12", "表12._12"},
         // Under UTF-8 as the ANSI code page a surrogate without its partner is held, as
-        // U+FFFD: only the two last bytes go through the code page, so the path keeps it.
+        // U+FFFD: nothing goes through the code page and back, so the path keeps it.
         TailCase{"LoneSurrogateUnderUtf8StaysInThePath", Page::utf8,
                  "a\xED\xA0\xBD"
                  "b.dat",
                  "a\xED\xA0\xBD"
-                 "b.dat._at"}),
+                 "b.dat._at"},
+        // A character of three bytes in UTF-8 is one character of the end, whole.
+        TailCase{"ThreeByteCharacterUnderUtf8", Page::utf8, "地図", "地図._図"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
