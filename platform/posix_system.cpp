@@ -92,10 +92,20 @@ Result<Handle> openForReading(const std::string& path) {
     if (opened.failed()) {
         return opened;
     }
-    // Opening a folder for reading succeeds on POSIX; the program wants a file.
     struct stat info {};
-    if (fstat(opened.value, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fstat(opened.value, &info) != 0) {
+        return closeAndFail(opened.value, errno);
+    }
+    // Opening a folder for reading succeeds on POSIX; the program wants a file.
+    if (S_ISDIR(info.st_mode)) {
         return closeAndFail(opened.value, EISDIR);
+    }
+    // A mission is read by moving about in it (the editor's chunk is skipped by its length, the
+    // land is found by its place), which only a file on a disk allows. A FIFO, a socket or a
+    // device is refused as the system refuses a seek on a pipe ("Illegal seek"): the text says
+    // what such a thing lacks, where "Invalid argument" would say nothing.
+    if (!S_ISREG(info.st_mode)) {
+        return closeAndFail(opened.value, ESPIPE);
     }
     return opened;
 }
@@ -148,7 +158,7 @@ Result<std::int64_t> seek(Handle handle, std::int64_t offset, SeekBase base) {
                                                    : SEEK_END;
     const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
     if (position < 0) {
-        return failure<std::int64_t>(errno, position);
+        return failure<std::int64_t>(errno);
     }
     return success<std::int64_t>(position);
 }

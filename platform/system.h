@@ -60,8 +60,10 @@ inline Status success() {
 // Where a seek counts from.
 enum class SeekBase { start, current, end };
 
-// Opens an existing file for reading, without waiting for a FIFO's writer (one without a
-// writer reads as empty). A folder is refused.
+// Opens an existing file on a disk for reading. A folder is refused, and so is anything that
+// is not a file on a disk (a FIFO, a socket, a device: NUL, CON or COM1 on Windows, a named
+// pipe), with the system's code for a seek such a thing cannot do; a FIFO's writer is never
+// waited for.
 Result<Handle> openForReading(const std::string& path);
 
 // Creates a file for reading and writing, emptying it if it exists (one that is already empty
@@ -77,9 +79,8 @@ Status close(Handle handle);
 Result<std::size_t> readSome(Handle handle, void* buffer, std::size_t count);
 Result<std::size_t> writeSome(Handle handle, const void* buffer, std::size_t count);
 
-// Moves the position and answers the new one. A refused move (a target before the start of
-// the file) leaves the position where it was; `value` is then what the system answered (-1
-// from lseek, the untouched 0 from SetFilePointerEx).
+// Moves the position and answers the new one; a failed move (a target before the start of the
+// file among others) leaves the position where it was.
 Result<std::int64_t> seek(Handle handle, std::int64_t offset, SeekBase base);
 
 Result<std::int64_t> sizeOf(Handle handle);

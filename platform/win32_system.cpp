@@ -262,6 +262,14 @@ Result<Handle> openForReading(const std::string& path) {
     if (handle == INVALID_HANDLE_VALUE) {
         return failure<Handle>(GetLastError(), handle);
     }
+    // A mission is read by moving about in it (the editor's chunk is skipped by its length, the
+    // land is found by its place), which only a file on a disk allows. A device (NUL, AUX,
+    // COM1, also as nul.dat) or a named pipe is refused with the system's code for a seek on a
+    // device: its text says what such a thing lacks, where ERROR_INVALID_FUNCTION's
+    // ("Incorrect function") would say nothing.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return closeAndFail(handle, ERROR_SEEK_ON_DEVICE);
+    }
     return success(handle);
 }
 
@@ -277,8 +285,13 @@ Result<Handle> createForReadWrite(const std::string& path, std::span<const FileI
     if (isProtectedFile(idOf(handle).value, protectedFiles)) {
         return closeAndFail(handle, kFileInUse);
     }
-    // A fresh handle stands at offset 0, so this empties the file.
-    if (!SetEndOfFile(handle)) {
+    // A fresh handle stands at offset 0, so this empties the file. One that is already empty
+    // (a new one) is left alone, as on POSIX systems: emptying it changes nothing, and where a
+    // file system needs room to do it (wine extends a file by writing a byte), a full disk
+    // would fail the run at the creation instead of at the first write.
+    LARGE_INTEGER size{};
+    const bool empty = GetFileSizeEx(handle, &size) && size.QuadPart == 0;
+    if (!empty && !SetEndOfFile(handle)) {
         return closeAndFail(handle, GetLastError());
     }
     return success(handle);
@@ -315,7 +328,7 @@ Result<std::int64_t> seek(Handle handle, std::int64_t offset, SeekBase base) {
     distance.QuadPart = offset;
     LARGE_INTEGER position{};
     if (!SetFilePointerEx(handle, distance, &position, method)) {
-        return failure<std::int64_t>(GetLastError(), position.QuadPart);
+        return failure<std::int64_t>(GetLastError());
     }
     return success<std::int64_t>(position.QuadPart);
 }

@@ -87,20 +87,47 @@ std::size_t THandleStream::write(const void* buffer, std::size_t count) {
     return movedBy(platform::writeSome(handle_, buffer, count));
 }
 
+void THandleStream::fail() const {
+    if (use_ == StreamUse::reading) {
+        throw EReadError();
+    }
+    throw EWriteError();
+}
+
+std::int64_t THandleStream::systemPosition() const {
+    const platform::Result<std::int64_t> position =
+        platform::seek(handle_, 0, platform::SeekBase::current);
+    if (position.failed()) {
+        fail();
+    }
+    return position.value;
+}
+
 std::int64_t THandleStream::seek(std::int64_t offset, SeekOrigin origin) {
+    // A target before the start is refused here, without asking the system, and is no error:
+    // the position stays where it was. Only a backward move can go there.
+    if (offset < 0) {
+        const std::int64_t from = origin == SeekOrigin::beginning ? 0
+                                  : origin == SeekOrigin::current ? systemPosition()
+                                                                  : size();
+        if (offset < -from) {
+            return systemPosition();
+        }
+    }
     const platform::Result<std::int64_t> moved =
         platform::seek(handle_, offset, seekBaseOf(origin));
-    if (!moved.failed()) {
-        return moved.value;
+    if (moved.failed()) {
+        fail();
     }
-    // A refused seek (a target before the start) is no error: the position stays where it
-    // was, and is returned as the system tells it.
-    return platform::seek(handle_, 0, platform::SeekBase::current).value;
+    return moved.value;
 }
 
 std::int64_t THandleStream::size() {
     const platform::Result<std::int64_t> size = platform::sizeOf(handle_);
-    return size.failed() ? 0 : size.value;
+    if (size.failed()) {
+        fail();
+    }
+    return size.value;
 }
 
 FileId THandleStream::fileId() const {
@@ -131,7 +158,8 @@ platform::Handle openHandle(const std::string& path, FileMode mode,
 
 TFileStream::TFileStream(const std::string& path, FileMode mode,
                          std::span<const FileId> protectedFiles)
-    : THandleStream(openHandle(path, mode, protectedFiles)) {}
+    : THandleStream(openHandle(path, mode, protectedFiles),
+                    mode == FileMode::create ? StreamUse::writing : StreamUse::reading) {}
 
 std::optional<FileId> fileIdOfPath(const std::string& path) {
     const platform::Result<FileId> id = platform::idOfPath(path);

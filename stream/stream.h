@@ -34,7 +34,8 @@ class TStream {
     virtual std::size_t read(void* buffer, std::size_t count) = 0;
     virtual std::size_t write(const void* buffer, std::size_t count) = 0;
     // Moves the position and returns it. A target before the start of the stream is refused
-    // without an error and leaves the position where it was; past the end is allowed.
+    // without an error and leaves the position where it was; past the end is allowed. A move
+    // the system fails is an error, never a wrong position.
     virtual std::int64_t seek(std::int64_t offset, SeekOrigin origin) = 0;
     virtual std::int64_t size() = 0;
 
@@ -50,10 +51,14 @@ class TStream {
     void copyFrom(TStream& source, std::int64_t count);
 };
 
+// What a stream is for, which decides how a failure to move in it or to tell its size reads:
+// as a failed read of the input, or a failed write of an output.
+enum class StreamUse { reading, writing };
+
 // A stream over an operating-system handle it owns; the handle is closed with the stream.
 class THandleStream : public TStream {
   public:
-    explicit THandleStream(platform::Handle handle) : handle_(handle) {}
+    THandleStream(platform::Handle handle, StreamUse use) : handle_(handle), use_(use) {}
     ~THandleStream() override;
 
     // Closes the handle now, so that a failure the system reports only at close becomes a
@@ -63,15 +68,19 @@ class THandleStream : public TStream {
     // A failed call moves nothing.
     std::size_t read(void* buffer, std::size_t count) override;
     std::size_t write(const void* buffer, std::size_t count) override;
+    // A failure is EReadError for a stream read from, EWriteError for one written to.
     std::int64_t seek(std::int64_t offset, SeekOrigin origin) override;
-    // 0 when the system cannot tell it.
     std::int64_t size() override;
 
     // An unknown id (see FileId::known) when the system cannot tell it.
     FileId fileId() const;
 
   private:
+    [[noreturn]] void fail() const;
+    std::int64_t systemPosition() const;
+
     platform::Handle handle_;
+    StreamUse use_;
     bool open_ = true;
 };
 

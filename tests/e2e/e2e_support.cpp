@@ -125,6 +125,8 @@ std::string shownSystemText(int errorCode) {
         return "Pipe not connected"; // ERROR_PIPE_NOT_CONNECTED
     case EBADF:
         return "Invalid handle"; // ERROR_INVALID_HANDLE
+    case ESPIPE:
+        return "Seek error"; // ERROR_SEEK_ON_DEVICE: a device or a pipe given as the mission
     default:
         ADD_FAILURE() << "no Windows text is known for error " << errorCode;
         return std::strerror(errorCode);

@@ -4,13 +4,15 @@
 
 #include "tests/e2e/e2e_support.h"
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -294,37 +296,113 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const Layout& l) { return l.repairedLandBody + 192; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A FIFO that nobody writes to is a mission that ends at once. The program must not wait for
-// a writer; should it, one comes after a while and leaves at once, so that the test ends.
-TEST_F(FailureRun, FifoWithoutWriterAsMissionIsAReadErrorWithoutWaiting) {
-    if (testingWindowsProgram()) {
-        GTEST_SKIP() << "FIFOs are a POSIX matter";
-    }
-    const std::filesystem::path fifo = dir / "hill.dat";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> finished = false;
-    std::atomic<bool> writerNeeded = false;
-    std::thread watchdog([&] {
-        for (int waited = 0; waited < 200 && !finished; ++waited) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!finished) {
-            writerNeeded = true;
-            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) {
-                close(writer);
-            }
-        }
-    });
-    const RunResult result = runOn("hill.dat");
-    finished = true;
-    watchdog.join();
-    EXPECT_FALSE(writerNeeded) << "the program waited for a writer";
-    EXPECT_EQ(result.out, failureOutput("Stream read error"));
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(file("hill.dat._at"), "");
-    EXPECT_FALSE(exists("hill.dat.bmp"));
+// Only a file on a disk is a mission: the program moves about in it, which a FIFO, a socket
+// or a device does not allow. Such a thing is refused right after it is opened, with the
+// system's text for a seek it cannot do, and nothing is created; a FIFO's writer is never
+// waited for, and one that has written a mission into it is not read from.
+struct NotAFileCase {
+    const char* name;
+    enum Kind { fifo, fifoWithWriter, linkToZeros, linkToNothing, socket, windowsDevice } kind;
+    const char* argument; // the mission as the program is given it
+    const char* shownAs;  // the Windows device's full path; else the path in the test folder
+    // The system's refusal: a seek such a thing cannot do, unless it cannot even be opened.
+    int systemError = ESPIPE;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class NotAFile : public FailureRun, public ::testing::WithParamInterface<NotAFileCase> {
+  protected:
+    // A writer that has put the head of a mission into the FIFO and holds it open, as
+    // `cat hill.dat > fifo` would: what a reader finds is a mission's bytes, in a pipe.
+    void fillWithAMission(const std::filesystem::path& fifo) {
+        writer_ = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(writer_, 0);
+        const std::string mission = buildMission(MissionParts{});
+        ASSERT_GT(write(writer_, mission.data(), mission.size()), 0);
+    }
+    void TearDown() override {
+        if (writer_ >= 0) {
+            close(writer_);
+        }
+    }
+
+  private:
+    int writer_ = -1;
+};
+
+TEST_P(NotAFile, IsRefusedAndNothingIsCreated) {
+    const NotAFileCase& c = GetParam();
+    const bool windowsCase = c.kind == NotAFileCase::windowsDevice;
+    if (windowsCase && !testingWindowsProgram()) {
+        GTEST_SKIP() << "device names are Windows' own";
+    }
+    if (c.kind == NotAFileCase::socket && testingWindowsProgram()) {
+        GTEST_SKIP() << "a socket in a folder is a POSIX matter";
+    }
+    const std::filesystem::path mission = dir / "hill.dat";
+    switch (c.kind) {
+    case NotAFileCase::fifo:
+        ASSERT_EQ(mkfifo(mission.c_str(), 0600), 0);
+        break;
+    case NotAFileCase::fifoWithWriter:
+        ASSERT_EQ(mkfifo(mission.c_str(), 0600), 0);
+        fillWithAMission(mission);
+        break;
+    case NotAFileCase::linkToZeros:
+        std::filesystem::create_symlink("/dev/zero", mission);
+        break;
+    case NotAFileCase::linkToNothing:
+        std::filesystem::create_symlink("/dev/null", mission);
+        break;
+    case NotAFileCase::socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(mission.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, mission.c_str());
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+        break;
+    }
+    case NotAFileCase::windowsDevice:
+        break;
+    }
+    const auto entriesBefore = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                             std::filesystem::directory_iterator());
+
+    const RunResult result = runOn(c.argument);
+    const std::string shown = windowsCase ? c.shownAs : shownPath(dir, c.argument);
+    EXPECT_EQ(result.out, failureOutput("Cannot open file \"" + shown + "\". " +
+                                        shownSystemText(c.systemError)));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              entriesBefore)
+        << "nothing may be created";
+}
+
+// Wine names a device by the name it was given, extension dropped (nul.dat is \\.\nul).
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotAFile,
+    ::testing::Values(NotAFileCase{"FifoWithoutAWriter", NotAFileCase::fifo, "hill.dat", ""},
+                      NotAFileCase{"FifoWithAWriter", NotAFileCase::fifoWithWriter, "hill.dat", ""},
+                      NotAFileCase{"LinkToDevZero", NotAFileCase::linkToZeros, "hill.dat", ""},
+                      NotAFileCase{"LinkToDevNull", NotAFileCase::linkToNothing, "hill.dat", ""},
+                      // A socket cannot be opened at all, and the system says so.
+                      NotAFileCase{"Socket", NotAFileCase::socket, "hill.dat", "", ENXIO},
+                      NotAFileCase{"Nul", NotAFileCase::windowsDevice, "NUL", "\\\\.\\NUL"},
+                      NotAFileCase{"NulWithAnExtension", NotAFileCase::windowsDevice, "nul.dat",
+                                   "\\\\.\\nul"},
+                      NotAFileCase{"Aux", NotAFileCase::windowsDevice, "AUX", "\\\\.\\AUX"},
+                      NotAFileCase{"Com1", NotAFileCase::windowsDevice, "COM1", "\\\\.\\COM1"},
+                      NotAFileCase{"Com1WithAnExtension", NotAFileCase::windowsDevice, "com1.dat",
+                                   "\\\\.\\com1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // When the working folder has been removed, there is no full path to show: the message shows
 // the path as it was given.

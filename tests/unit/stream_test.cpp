@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 using namespace missionfix;
@@ -174,6 +175,45 @@ TEST_F(FileStream, SeekBeforeTheStartIsRefusedAndKeepsThePosition) {
     char c;
     EXPECT_THROW(in.readBuffer(&c, 1), EReadError);
 }
+
+// A move the system fails is an error of the stream's use, never a position: a pipe cannot
+// move at all (the program never opens one as a mission, but the stream must not lie).
+struct SeekFailureCase {
+    const char* name;
+    StreamUse use;
+    std::int64_t offset;
+    SeekOrigin origin;
+};
+
+void PrintTo(const SeekFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedSeek : public ::testing::TestWithParam<SeekFailureCase> {};
+
+TEST_P(FailedSeek, IsAnErrorOfTheStreamsUse) {
+    const SeekFailureCase& c = GetParam();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    THandleStream stream(ends[0], c.use);
+    const THandleStream otherEnd(ends[1], StreamUse::writing); // closed with the test
+    if (c.use == StreamUse::reading) {
+        EXPECT_THROW(stream.seek(c.offset, c.origin), EReadError);
+    } else {
+        EXPECT_THROW(stream.seek(c.offset, c.origin), EWriteError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedSeek,
+    ::testing::Values(
+        SeekFailureCase{"ForwardInAnInput", StreamUse::reading, 12, SeekOrigin::current},
+        SeekFailureCase{"ToAnOffsetInAnOutput", StreamUse::writing, 4, SeekOrigin::beginning},
+        // A backward move asks where it stands first, which fails as well.
+        SeekFailureCase{"BackwardFromTheCurrentPosition", StreamUse::reading, -1,
+                        SeekOrigin::current},
+        SeekFailureCase{"FromTheEnd", StreamUse::reading, -8, SeekOrigin::end}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileStream, CreateEmptiesAnExistingFile) {
     writeFile(dir / "f", "old contents");
