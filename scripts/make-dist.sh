@@ -66,11 +66,12 @@ done
 user_part_end='<!-- The user'"'"'s part ends here'
 grep -q "^$user_part_end" "$root/README.md" || fail "README.md has no line starting '$user_part_end'"
 
-# Markdown read as plain text in Notepad: no code fences, no backticks or bold marks, links as
-# "text (address)", CRLF line ends.
+# Markdown read as plain text in Notepad: no code fences, no backticks, bold or italic marks,
+# links as "text (address)", CRLF line ends.
 plain_text_readme() {
     awk -v end="$user_part_end" 'index($0, end) == 1 { exit } { print }' "$root/README.md" |
-        sed -e '/^```/d' -e 's/`//g' -e 's/\*\*//g' -e 's/\[\([^]]*\)\](\([^)]*\))/\1 (\2)/g' |
+        sed -e '/^```/d' -e 's/`//g' -e 's/\*\*//g' -e 's/\*\([^* ][^*]*\)\*/\1/g' \
+            -e 's/\[\([^]]*\)\](\([^)]*\))/\1 (\2)/g' |
         sed -e 's/$/\r/'
 }
 
