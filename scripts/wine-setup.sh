@@ -69,22 +69,43 @@ release_entry() {
     local codename=$1 file
     for file in /etc/apt/sources.list.d/*.sources; do
         [ -f "$file" ] || continue
-        awk -v codename="$codename" '
-            function flush() {
-                if (uris != "" && suites ~ ("(^| )" codename "( |$)") && components ~ /(^| )main( |$)/) {
-                    print "URIs: " uris; if (key != "") print "Signed-By: " key; found = 1; exit
+        if awk -v codename="$codename" '
+            function take() {
+                if (!found && uris != "" && suites ~ ("(^| )" codename "( |$)") &&
+                    components ~ /(^| )main( |$)/) {
+                    print "URIs: " uris
+                    if (key != "") print "Signed-By: " key
+                    found = 1
                 }
                 uris = suites = components = key = ""
             }
-            /^[[:space:]]*$/ { flush(); next }
+            /^[[:space:]]*$/ { take(); next }
             /^#/ { next }
             /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uris = $0 }
             /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suites = $0 }
             /^Components:/ { sub(/^Components:[[:space:]]*/, ""); components = $0 }
             /^Signed-By:/ { sub(/^Signed-By:[[:space:]]*/, ""); key = $0 }
-            END { if (!found) flush() }
-        ' "$file" && return 0
-    done | head -2
+            END { take(); exit found ? 0 : 1 }
+        ' "$file"; then
+            return 0
+        fi
+    done
+    # The one-line form: deb [signed-by=KEY] URI SUITE COMPONENT...
+    [ -f /etc/apt/sources.list ] && awk -v codename="$codename" '
+        $1 == "deb" {
+            key = ""; i = 2
+            if ($2 ~ /^\[/) {
+                for (; i <= NF; i++) {
+                    if ($i ~ /signed-by=/) { key = $i; sub(/.*signed-by=/, "", key); sub(/\]$/, "", key) }
+                    if ($i ~ /\]$/) { i++; break }
+                }
+            }
+            if ($(i + 1) == codename && index(" " $0 " ", " main ")) {
+                print "URIs: " $i; if (key != "") print "Signed-By: " key; found = 1; exit
+            }
+        }
+        END { exit found ? 0 : 1 }
+    ' /etc/apt/sources.list
 }
 
 # qemu-i386 from the backports suite of the machine's release, into FOLDER; prints its path.
@@ -92,8 +113,7 @@ fetch_backports_qemu() {
     local folder=$1 codename entry
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [ -n "$codename" ] || return 1
-    entry=$(release_entry "$codename")
-    [ -n "$entry" ] || {
+    entry=$(release_entry "$codename") || {
         echo "no Debian entry for $codename in /etc/apt/sources.list.d to take $codename-backports from" >&2
         return 1
     }
