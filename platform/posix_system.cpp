@@ -261,12 +261,15 @@ bool standardOutputIsConsole() {
     return !standardHandleClosed[1] && isatty(1) == 1;
 }
 
-Status writeStandardOutput(const char* data, std::size_t count) {
-    if (standardHandleClosed[1]) {
+namespace {
+
+// Writes every byte to a standard handle, unless it was closed when the program started.
+Status writeAllToStandardHandle(int fd, const char* data, std::size_t count) {
+    if (standardHandleClosed[fd]) {
         return failure<Done>(EBADF);
     }
     while (count > 0) {
-        const Result<std::size_t> written = writeSome(1, data, count);
+        const Result<std::size_t> written = writeSome(fd, data, count);
         if (written.failed()) {
             return failure<Done>(*written.error);
         }
@@ -279,21 +282,14 @@ Status writeStandardOutput(const char* data, std::size_t count) {
     return success();
 }
 
+} // namespace
+
+Status writeStandardOutput(const char* data, std::size_t count) {
+    return writeAllToStandardHandle(1, data, count);
+}
+
 void writeStandardError(const char* data, std::size_t count) noexcept {
-    if (standardHandleClosed[2]) {
-        return;
-    }
-    while (count > 0) {
-        const ssize_t n = ::write(2, data, count);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        data += n;
-        count -= static_cast<std::size_t>(n);
-    }
+    (void)writeAllToStandardHandle(2, data, count);
 }
 
 Result<std::size_t> readStandardInput(char* buffer, std::size_t count) {

@@ -108,27 +108,12 @@ MissionParts randomParts(Random& random) {
     return parts;
 }
 
-std::uint32_t lengthAt(const std::string& mission, std::size_t at) {
-    std::uint32_t length = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        length |= static_cast<std::uint32_t>(static_cast<unsigned char>(mission[at + i]))
-                  << (8 * i);
-    }
-    return length;
-}
-
-void putLengthAt(std::string& mission, std::size_t at, std::uint32_t length) {
-    for (std::size_t i = 0; i < 4; ++i, length >>= 8) {
-        mission[at + i] = static_cast<char>(length & 0xFFu);
-    }
-}
-
 // Where the chunk lengths of a well-formed mission lie, walking the chunks.
 std::vector<std::size_t> chunkLengthOffsets(const std::string& mission) {
     std::vector<std::size_t> offsets;
     for (std::size_t at = kFileHeaderSize; at + kChunkHeaderSize <= mission.size();) {
         offsets.push_back(at + kChunkIdSize);
-        at += kChunkHeaderSize + lengthAt(mission, at + kChunkIdSize);
+        at += kChunkHeaderSize + readU32le(mission, at + kChunkIdSize);
     }
     return offsets;
 }
@@ -142,10 +127,10 @@ void breakMission(Random& random, std::string& mission) {
         const std::vector<std::size_t> offsets = chunkLengthOffsets(mission);
         const std::size_t at = offsets[random.below(offsets.size())];
         const auto nearBy = static_cast<std::uint32_t>(random.below(41)) - 20u;
-        const std::array<std::uint32_t, 4> lengths = {lengthAt(mission, at) + nearBy, 0x80000000u,
+        const std::array<std::uint32_t, 4> lengths = {readU32le(mission, at) + nearBy, 0x80000000u,
                                                       0x7FFFFFFFu,
                                                       static_cast<std::uint32_t>(random.next())};
-        putLengthAt(mission, at, lengths[random.below(lengths.size())]);
+        writeU32le(mission, at, lengths[random.below(lengths.size())]);
         break;
     }
     default: // bytes changed among the headers
