@@ -7,7 +7,7 @@
 #include "mission/repair.h"
 #include "picture/land_picture.h"
 #include "platform/system.h"
-#include "stream/errors.h"
+#include "app/errors.h"
 
 #include <cstdio>
 #include <new>

@@ -5,9 +5,7 @@
 
 namespace missionfix {
 
-// Not inlined, so that the return address is the code that raised the error.
-[[gnu::noinline]] Exception::Exception(const std::string& message)
-    : std::runtime_error(message), address_(__builtin_return_address(0)) {}
+Exception::Exception(const std::string& message) : std::runtime_error(message) {}
 
 namespace {
 
