@@ -5,7 +5,9 @@
 //   - a few characters of code page 932, double-byte, whose second byte may be a backslash
 //     (表 is 95 5C), a vertical bar (ポ is 83 7C) or a lead byte itself (亜 is 88 9F);
 //   - UTF-8, which Windows 10 and later may use as the ANSI code page, as Windows converts to
-//     it without flags: a surrogate without its partner becomes U+FFFD.
+//     it without flags: a surrogate without its partner becomes U+FFFD;
+//   - ASCII and the few characters of code pages 1250, 1251, 936, 949 and 950 that the shared
+//     cases use (code_page_cases.h), in the bytes of the page.
 #pragma once
 
 #include "text/code_page.h"
@@ -15,5 +17,7 @@ namespace missionfix::testing {
 const text::CodePage& codePage1252();
 const text::CodePage& doubleByteCodePage();
 const text::CodePage& utf8CodePage();
+// The test page that stands for Windows' code page of that number, as above.
+const text::CodePage& testCodePage(unsigned number);
 
 } // namespace missionfix::testing
