@@ -24,8 +24,8 @@ jobs=${JOBS:-2}
 # A case runs the program a few times, each start about a second under emulation, two more when a
 # held file is waited out; one still running after this has hung.
 CASE_TIMEOUT=${CASE_TIMEOUT:-30}
-# The door's tests are one program, a start and a few hundred cases under emulation; one still
-# running after this has hung.
+# The door's tests are one program, a start and a hundred or so cases under emulation; a run
+# still going after this has hung.
 DOOR_TIMEOUT=${DOOR_TIMEOUT:-300}
 here=$(dirname "${BASH_SOURCE[0]}")
 
@@ -80,23 +80,30 @@ wine_setup "$windows"
 
 # The door's unit tests: they call Windows itself (code pages, the command line, file ids,
 # devices, long paths), through the door's own code, built from the shipped program's sources.
-echo "testing $door (the Windows door's unit tests, 32-bit) under $WINE_DESCRIPTION"
-started=$SECONDS
-door_log=$(dirname "$door")/door-tests.log
-status=0
-(cd "$(dirname "$door")" && timeout -k 10 "$DOOR_TIMEOUT" "$WINE_RUN" "$door" --gtest_color=no \
-    </dev/null) 2>&1 | tr -d '\r' | tee "$door_log" || status=$?
-count() {
-    sed -n "s/^\[ *$1 *\] \([0-9]*\) tests\{0,1\}[.,].*/\1/p" "$door_log" | head -n 1
+# Run in LOCALE (wine takes the ANSI code page from it) with the further arguments given.
+run_door_tests() {
+    local locale=$1 started=$SECONDS status=0 log ran passed skipped
+    shift
+    log=$(dirname "$door")/door-tests-$locale.log
+    echo "testing $door (the Windows door's unit tests, 32-bit) in $locale under $WINE_DESCRIPTION"
+    (cd "$(dirname "$door")" && LC_ALL=$locale timeout -k 10 "$DOOR_TIMEOUT" "$WINE_RUN" "$door" \
+        --gtest_color=no "$@" </dev/null) 2>&1 | tr -d '\r' | tee "$log" || status=$?
+    count() {
+        sed -n "s/^\[ *$1 *\] \([0-9]*\) tests\{0,1\}[.,].*/\1/p" "$log" | head -n 1
+    }
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$log")
+    passed=$(count PASSED)
+    skipped=$(count SKIPPED)
+    echo "door tests in $locale: ${ran:-no} tests ran, ${passed:-0} passed, ${skipped:-0} skipped," \
+        "in $((SECONDS - started)) s: $door under $WINE_DESCRIPTION"
+    [ "$status" -ne 124 ] && [ "$status" -ne 137 ] ||
+        fail "the Windows door's unit tests hung: still running after $DOOR_TIMEOUT s"
+    [ "$status" -eq 0 ] && [ -n "$ran" ] || fail "the Windows door's unit tests FAILED (see above)"
 }
-ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$door_log")
-passed=$(count PASSED)
-skipped=$(count SKIPPED)
-echo "door tests: ${ran:-no} tests ran, ${passed:-0} passed, ${skipped:-0} skipped," \
-    "in $((SECONDS - started)) s: $door under $WINE_DESCRIPTION"
-[ "$status" -ne 124 ] && [ "$status" -ne 137 ] ||
-    fail "the Windows door's unit tests hung: still running after $DOOR_TIMEOUT s"
-[ "$status" -eq 0 ] && [ -n "$ran" ] || fail "the Windows door's unit tests FAILED (see above)"
+run_door_tests en_US.UTF-8
+# The system's own ANSI code page, as the program takes it, once more as a double-byte page:
+# wine's in a Japanese locale is 932.
+run_door_tests ja_JP.UTF-8 --gtest_filter='AnsiCodePage.*'
 
 echo "testing $program (the shipped 32-bit program) under $WINE_DESCRIPTION"
 started=$SECONDS

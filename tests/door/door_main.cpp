@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     wchar_t name[MAX_PATH + 1] = {};
     const DWORD n = GetModuleFileNameW(nullptr, name, MAX_PATH);
     const std::string wine = missionfix::doortest::wineVersion();
-    std::printf("door tests: %s (%d-bit), on %s, ANSI code page %u\n",
+    std::printf("running %s (%d-bit) on %s, ANSI code page %u\n",
                 missionfix::doortest::narrow(std::wstring_view(name, n)).c_str(),
                 static_cast<int>(sizeof(void*) * 8),
                 wine.empty() ? "Windows" : ("wine " + wine).c_str(), GetACP());
