@@ -107,4 +107,12 @@ const text::CodePage& utf8CodePage() {
     return page;
 }
 
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 } // namespace missionfix::testing
