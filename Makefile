@@ -9,6 +9,8 @@
 #                       wine (its 32-bit loader under qemu where the kernel runs no 32-bit code)
 #   make test-i686      every test, program and tools built as 32-bit Linux programs, run
 #                       under qemu-i386-static
+#   make web            the browser page, one file: build-web/missionfix.html
+#   make test-web       the page in headless Chromium, compared with the program
 #   make dist           the release archives in dist/: the Windows program, a static Linux one
 #   make check-reproducible  builds the release a second time in another folder and compares
 #
@@ -20,6 +22,7 @@ BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-win32
 I686_BUILD ?= build-i686
 DIST_LINUX_BUILD ?= build-dist-linux
+WEB_BUILD ?= build-web
 DIST ?= dist
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
@@ -33,9 +36,15 @@ WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-i686
 WINE_PACKAGES = wine wine32:i386 wine64 libxml2-utils locales
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
+# Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
+# node finds only through NODE_PATH. The page's tests drive Debian's chromium with puppeteer-core
+# from npm (web/test/package-lock.json).
+WEB_PACKAGES = cmake make emscripten node-acorn
+WEB_TEST_PACKAGES = chromium npm
+WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 .PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 \
-    dist dist-programs check-reproducible clean
+    web test-web dist dist-programs check-reproducible clean
 
 all: build
 
@@ -96,6 +105,17 @@ test-i686: build
 	cmake --build $(I686_BUILD) -j$(JOBS)
 	JOBS=$(JOBS) bash scripts/test-i686.sh $(I686_BUILD)
 
+# The browser page, a release build: the same bytes from the same commit in any folder.
+web:
+	@bash scripts/ensure-packages.sh $(WEB_PACKAGES)
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON \
+	    -DMISSIONFIX_TESTS=OFF
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
+
+# The page in headless Chromium, compared with this machine's program (and its tools).
+test-web: build web
+	@bash scripts/ensure-packages.sh $(WEB_TEST_PACKAGES)
+	bash scripts/test-web.sh $(WEB_BUILD) $(BUILD)
 
 # The programs the release archives hold: the Windows program (the one test-windows tests) and
 # the Linux program linked statically, both release builds.
@@ -114,4 +134,4 @@ check-reproducible: dist
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(I686_BUILD) \
-	    $(DIST_LINUX_BUILD) $(DIST)
+	    $(DIST_LINUX_BUILD) $(WEB_BUILD) $(DIST)

@@ -5,6 +5,7 @@
 #include "app/closing_wait.h"
 #include "app/console.h"
 #include "mission/repair.h"
+#include "mission/result_line.h"
 #include "picture/land_picture.h"
 #include "platform/system.h"
 #include "stream/errors.h"
@@ -25,7 +26,7 @@ void showUsage(Console& console) {
 
 void showFailure(Console& console, std::string_view message) {
     console.writeLine("");
-    console.writeLine(std::string("FAIL:") + std::string(message));
+    console.writeLine(failureLine(message));
     console.writeLine("");
     console.writeLine("");
     console.writeLine("(close this window)");
@@ -70,11 +71,11 @@ int runDialogue(const std::vector<std::string>& arguments) {
         closingWait(console);
         return 0;
     } catch (const std::bad_alloc&) {
-        showFailure(console, EOutOfMemory().what());
+        showFailure(console, kOutOfMemoryMessage);
         closingWait(console);
         return 0;
     }
-    console.writeLine("OK!");
+    console.writeLine(kSuccessLine);
     console.flush();
     return 0;
 }
