@@ -152,6 +152,8 @@ function showResult(result) {
   entry.file = null;
   if (done === waiting) {
     say('Done: ' + done + (done === 1 ? ' mission.' : ' missions.'));
+    waiting = 0;
+    done = 0;
   }
 }
 
