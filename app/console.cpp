@@ -2,7 +2,7 @@
 #include "app/console.h"
 
 #include "platform/system.h"
-#include "stream/errors.h"
+#include "app/errors.h"
 
 namespace missionfix {
 

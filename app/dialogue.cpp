@@ -4,11 +4,11 @@
 
 #include "app/closing_wait.h"
 #include "app/console.h"
+#include "app/errors.h"
 #include "mission/repair.h"
 #include "mission/result_line.h"
 #include "picture/land_picture.h"
 #include "platform/system.h"
-#include "stream/errors.h"
 
 #include <cstdio>
 #include <new>
@@ -71,7 +71,7 @@ int runDialogue(const std::vector<std::string>& arguments) {
         closingWait(console);
         return 0;
     } catch (const std::bad_alloc&) {
-        showFailure(console, kOutOfMemoryMessage);
+        showFailure(console, EOutOfMemory().what());
         closingWait(console);
         return 0;
     }

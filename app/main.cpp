@@ -1,8 +1,8 @@
 // missionfix: drop a mission saved by the editor onto the program, and it writes beside it a
 // repaired copy and a picture of the land.
 #include "app/dialogue.h"
+#include "app/errors.h"
 #include "platform/system.h"
-#include "stream/errors.h"
 
 #include <exception>
 
@@ -23,8 +23,10 @@ int main(int argc, char** argv) {
     platform::prepareStandardHandles();
     try {
         return runDialogue(platform::programArguments(argc, argv));
-    } catch (const Exception& error) {
+    } catch (const EInOutError& error) {
         return reportUnhandled(error.className(), error.address(), error.what());
+    } catch (const Exception& error) {
+        return reportUnhandled(error.className(), nullptr, error.what());
     } catch (const std::exception& error) {
         return reportUnhandled("Exception", nullptr, error.what());
     }

@@ -1,8 +1,8 @@
 // Chunk headers read and written (see chunk.h).
 #include "mission/chunk.h"
 
-#include "mission/little_endian.h"
 #include "stream/errors.h"
+#include "text/little_endian.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@ ChunkHeader readChunkHeader(TStream& in) {
     in.readBuffer(bytes.data(), bytes.size());
     ChunkHeader header;
     std::memcpy(header.id.data(), bytes.data(), kChunkIdSize);
-    header.length = getI32le(bytes.data() + kChunkIdSize);
+    header.length = text::getI32le(bytes.data() + kChunkIdSize);
     if (header.length < 0) {
         throw EReadError();
     }
@@ -22,8 +22,8 @@ ChunkHeader readChunkHeader(TStream& in) {
 
 void writeChunkHeader(TStream& out, const ChunkHeader& header) {
     std::array<std::byte, kChunkHeaderSize> bytes{};
-    std::memcpy(bytes.data(), header.id.data(), kChunkIdSize); // 0: id
-    putI32le(bytes.data() + kChunkIdSize, header.length);      // 4: body length
+    std::memcpy(bytes.data(), header.id.data(), kChunkIdSize);  // 0: id
+    text::putI32le(bytes.data() + kChunkIdSize, header.length); // 4: body length
     out.writeBuffer(bytes);
 }
 

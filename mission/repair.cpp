@@ -10,11 +10,11 @@
 #include "mission/repair.h"
 
 #include "mission/chunk.h"
-#include "mission/little_endian.h"
 #include "mission/output_paths.h"
 #include "mission/text_body.h"
 #include "stream/errors.h"
 #include "stream/stream.h"
+#include "text/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -99,7 +99,7 @@ void convertLandChunk(TStream& in, TStream& out) {
 void writeSizeField(TStream& out) {
     const std::int64_t size = out.size();
     std::array<std::byte, 4> field{};
-    putU32le(field.data(), static_cast<std::uint32_t>(size - kSizeFieldBias));
+    text::putU32le(field.data(), static_cast<std::uint32_t>(size - kSizeFieldBias));
     out.seek(kSizeFieldOffset, SeekOrigin::beginning);
     out.writeBuffer(field);
 }

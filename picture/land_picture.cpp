@@ -10,10 +10,10 @@
 #include "picture/land_picture.h"
 
 #include "mission/chunk.h"
-#include "mission/little_endian.h"
 #include "mission/output_paths.h"
 #include "stream/errors.h"
 #include "stream/stream.h"
+#include "text/little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -45,23 +45,23 @@ static_assert(kRowsPerBlock == 32);
 using HeaderAndPalette = std::array<std::byte, kBmpPixelOffset>;
 
 void writeBmpHeader(std::byte* out) {
-    out[0] = std::byte{'B'};                //  0: type
-    out[1] = std::byte{'M'};                //
-    putU32le(out + 2, kBmpFileSize);        //  2: file size
-    putU16le(out + 6, 0);                   //  6: reserved
-    putU16le(out + 8, 0);                   //  8: reserved
-    putU32le(out + 10, kBmpPixelOffset);    // 10: offset of the pixels
-    putU32le(out + 14, kBmpInfoHeaderSize); // 14: information header size
-    putU32le(out + 18, kLandWidth);         // 18: width
-    putU32le(out + 22, kLandHeight);        // 22: height, bottom-up
-    putU16le(out + 26, 1);                  // 26: planes
-    putU16le(out + 28, kBitsPerPixel);      // 28: bits per pixel
-    putU32le(out + 30, 0);                  // 30: compression: none
-    putU32le(out + 34, kLandPixelsSize);    // 34: image size
-    putU32le(out + 38, kPixelsPerMetre);    // 38: horizontal resolution
-    putU32le(out + 42, kPixelsPerMetre);    // 42: vertical resolution
-    putU32le(out + 46, 0);                  // 46: colours used
-    putU32le(out + 50, 0);                  // 50: important colours
+    out[0] = std::byte{'B'};                      //  0: type
+    out[1] = std::byte{'M'};                      //
+    text::putU32le(out + 2, kBmpFileSize);        //  2: file size
+    text::putU16le(out + 6, 0);                   //  6: reserved
+    text::putU16le(out + 8, 0);                   //  8: reserved
+    text::putU32le(out + 10, kBmpPixelOffset);    // 10: offset of the pixels
+    text::putU32le(out + 14, kBmpInfoHeaderSize); // 14: information header size
+    text::putU32le(out + 18, kLandWidth);         // 18: width
+    text::putU32le(out + 22, kLandHeight);        // 22: height, bottom-up
+    text::putU16le(out + 26, 1);                  // 26: planes
+    text::putU16le(out + 28, kBitsPerPixel);      // 28: bits per pixel
+    text::putU32le(out + 30, 0);                  // 30: compression: none
+    text::putU32le(out + 34, kLandPixelsSize);    // 34: image size
+    text::putU32le(out + 38, kPixelsPerMetre);    // 38: horizontal resolution
+    text::putU32le(out + 42, kPixelsPerMetre);    // 42: vertical resolution
+    text::putU32le(out + 46, 0);                  // 46: colours used
+    text::putU32le(out + 50, 0);                  // 50: important colours
 }
 
 // Land palette triples are red, green, blue; BMP entries are blue, green, red, 0.

@@ -5,18 +5,7 @@
 
 namespace missionfix {
 
-// Not inlined, so that the return address is the code that raised the error. WebAssembly (the
-// browser page, web/) gives code no address that a report could show, and emscripten's run-time
-// aborts on the question: there the address is none, and the page shows no such report.
-[[gnu::noinline]] Exception::Exception(const std::string& message)
-    : std::runtime_error(message),
-#ifdef __EMSCRIPTEN__
-      address_(nullptr) {
-}
-#else
-      address_(__builtin_return_address(0)) {
-}
-#endif
+Exception::Exception(const std::string& message) : std::runtime_error(message) {}
 
 namespace {
 

@@ -14,12 +14,6 @@ class Exception : public std::runtime_error {
 
     // The kind's name as the unhandled-error report prints it.
     virtual const char* className() const noexcept { return "Exception"; }
-
-    // Code address that raised the error, for the unhandled-error report.
-    const void* address() const noexcept { return address_; }
-
-  private:
-    const void* address_;
 };
 
 #define MISSIONFIX_ERROR_KIND(Kind, DefaultMessage)                                                \
@@ -33,8 +27,6 @@ MISSIONFIX_ERROR_KIND(EFOpenError, "Cannot open file")
 MISSIONFIX_ERROR_KIND(EFCreateError, "Cannot create file")
 MISSIONFIX_ERROR_KIND(EReadError, "Stream read error")
 MISSIONFIX_ERROR_KIND(EWriteError, "Stream write error")
-MISSIONFIX_ERROR_KIND(EOutOfMemory, "Out of memory")
-MISSIONFIX_ERROR_KIND(EInOutError, "Invalid numeric input")
 
 #undef MISSIONFIX_ERROR_KIND
 

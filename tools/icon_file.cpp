@@ -16,7 +16,7 @@
 // Windows reads it whatever the colour depth.
 #include "tools/icon_file.h"
 
-#include "mission/little_endian.h"
+#include "text/little_endian.h"
 
 #include <cassert>
 
@@ -67,36 +67,36 @@ std::byte sideByte(int side) {
 }
 
 void writeIconDir(std::byte* out, std::size_t count) {
-    putU16le(out + 0, 0);                                 // reserved
-    putU16le(out + 2, kIconType);                         // type
-    putU16le(out + 4, static_cast<std::uint16_t>(count)); // number of images
+    text::putU16le(out + 0, 0);                                 // reserved
+    text::putU16le(out + 2, kIconType);                         // type
+    text::putU16le(out + 4, static_cast<std::uint16_t>(count)); // number of images
 }
 
 void writeDirEntry(std::byte* out, int side, std::size_t offset) {
     const auto bytes = static_cast<std::uint32_t>(imageSize(static_cast<std::size_t>(side)));
-    out[0] = sideByte(side);                                //  0: width
-    out[1] = sideByte(side);                                //  1: height
-    out[2] = std::byte{0};                                  //  2: colour count
-    out[3] = std::byte{0};                                  //  3: reserved
-    putU16le(out + 4, 1);                                   //  4: planes
-    putU16le(out + 6, kBitsPerPixel);                       //  6: bits per pixel
-    putU32le(out + 8, bytes);                               //  8: the image's byte count
-    putU32le(out + 12, static_cast<std::uint32_t>(offset)); // 12: the image's offset
+    out[0] = sideByte(side);                                      //  0: width
+    out[1] = sideByte(side);                                      //  1: height
+    out[2] = std::byte{0};                                        //  2: colour count
+    out[3] = std::byte{0};                                        //  3: reserved
+    text::putU16le(out + 4, 1);                                   //  4: planes
+    text::putU16le(out + 6, kBitsPerPixel);                       //  6: bits per pixel
+    text::putU32le(out + 8, bytes);                               //  8: the image's byte count
+    text::putU32le(out + 12, static_cast<std::uint32_t>(offset)); // 12: the image's offset
 }
 
 void writeInfoHeader(std::byte* out, int side) {
     const auto size = static_cast<std::size_t>(side);
-    putU32le(out + 0, kInfoHeaderSize);                               // header size
-    putI32le(out + 4, side);                                          // width
-    putI32le(out + 8, 2 * side);                                      // colour rows and mask
-    putU16le(out + 12, 1);                                            // planes
-    putU16le(out + 14, kBitsPerPixel);                                // bits per pixel
-    putU32le(out + 16, 0);                                            // compression: none
-    putU32le(out + 20, static_cast<std::uint32_t>(pixelBytes(size))); // image size
-    putU32le(out + 24, 0);                                            // horizontal resolution
-    putU32le(out + 28, 0);                                            // vertical resolution
-    putU32le(out + 32, 0);                                            // colours used: all
-    putU32le(out + 36, 0);                                            // important colours
+    text::putU32le(out + 0, kInfoHeaderSize);                               // header size
+    text::putI32le(out + 4, side);                                          // width
+    text::putI32le(out + 8, 2 * side);                                      // colour rows and mask
+    text::putU16le(out + 12, 1);                                            // planes
+    text::putU16le(out + 14, kBitsPerPixel);                                // bits per pixel
+    text::putU32le(out + 16, 0);                                            // compression: none
+    text::putU32le(out + 20, static_cast<std::uint32_t>(pixelBytes(size))); // image size
+    text::putU32le(out + 24, 0);                                            // horizontal resolution
+    text::putU32le(out + 28, 0);                                            // vertical resolution
+    text::putU32le(out + 32, 0);                                            // colours used: all
+    text::putU32le(out + 36, 0);                                            // important colours
 }
 
 void writePalette(std::byte* out, const std::vector<samples::Rgb>& palette) {

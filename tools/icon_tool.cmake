@@ -1,5 +1,5 @@
 # make-icon and the libraries it is made of: the land palette, the icon's scene and the icon
-# file writer. They need nothing of the program but mission/little_endian.h, so that a cross
+# file writer. They need nothing of the program but text/little_endian.h, so that a cross
 # build can build the tool for the build machine from here too (tools/host/CMakeLists.txt).
 set(missionfix_root ${CMAKE_CURRENT_LIST_DIR}/..)
 

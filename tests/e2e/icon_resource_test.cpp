@@ -25,10 +25,10 @@
 // image as an icon file does.
 #include "gtest/gtest.h"
 
-#include "mission/little_endian.h"
 #include "tests/support/icon_image.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
+#include "text/little_endian.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -133,8 +133,8 @@ class ExeResources {
         }
         return std::span<const std::byte>(exe_).subspan(offset, count);
     }
-    std::uint16_t u16(std::size_t offset) const { return getU16le(bytes(offset, 2).data()); }
-    std::uint32_t u32(std::size_t offset) const { return getU32le(bytes(offset, 4).data()); }
+    std::uint16_t u16(std::size_t offset) const { return text::getU16le(bytes(offset, 2).data()); }
+    std::uint32_t u32(std::size_t offset) const { return text::getU32le(bytes(offset, 4).data()); }
 
     // The file offset at which the section holding an RVA keeps it. Only a section's raw data
     // lies in the file; the rest of its virtual size is zeros in memory.
@@ -200,11 +200,11 @@ struct GroupEntry {
 };
 
 std::vector<GroupEntry> readIconGroup(std::span<const std::byte> group) {
-    if (group.size() < kGroupHeaderSize || getU16le(group.data()) != 0 ||
-        getU16le(group.data() + 2) != 1) {
+    if (group.size() < kGroupHeaderSize || text::getU16le(group.data()) != 0 ||
+        text::getU16le(group.data() + 2) != 1) {
         throw std::runtime_error("the icon group's header is not that of an icon");
     }
-    const std::size_t count = getU16le(group.data() + 4);
+    const std::size_t count = text::getU16le(group.data() + 4);
     if (group.size() < kGroupHeaderSize + count * kGroupEntrySize) {
         throw std::runtime_error("the icon group is too short for its " + std::to_string(count) +
                                  " images");
@@ -215,8 +215,9 @@ std::vector<GroupEntry> readIconGroup(std::span<const std::byte> group) {
         const auto side = [](std::byte b) {
             return b == std::byte{0} ? 256 : std::to_integer<int>(b);
         };
-        entries.push_back({side(entry[0]), side(entry[1]), getU16le(entry + 4), getU16le(entry + 6),
-                           getU32le(entry + 8), getU16le(entry + 12)});
+        entries.push_back({side(entry[0]), side(entry[1]), text::getU16le(entry + 4),
+                           text::getU16le(entry + 6), text::getU32le(entry + 8),
+                           text::getU16le(entry + 12)});
     }
     return entries;
 }

@@ -1,6 +1,6 @@
 #include "tests/support/icon_image.h"
 
-#include "mission/little_endian.h"
+#include "text/little_endian.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -44,12 +44,12 @@ ReadIconImage readIconImage(std::span<const std::byte> bytes) {
     need(bytes, kInfoHeaderSize, "header");
     ReadIconImage image;
     const std::byte* header = bytes.data();
-    image.headerWidth = getI32le(header + 4);
-    image.headerHeight = getI32le(header + 8);
-    image.bitCount = getU16le(header + 14);
-    const std::uint32_t coloursUsed = getU32le(header + 32);
-    if (getU32le(header) != kInfoHeaderSize || image.bitCount != kReadableBitCount ||
-        getU32le(header + 16) != 0) {
+    image.headerWidth = text::getI32le(header + 4);
+    image.headerHeight = text::getI32le(header + 8);
+    image.bitCount = text::getU16le(header + 14);
+    const std::uint32_t coloursUsed = text::getU32le(header + 32);
+    if (text::getU32le(header) != kInfoHeaderSize || image.bitCount != kReadableBitCount ||
+        text::getU32le(header + 16) != 0) {
         throw std::runtime_error("not an uncompressed 8-bit image with a 40-byte header");
     }
     if (image.headerWidth < 1 || image.headerWidth > 256 ||
@@ -101,12 +101,12 @@ std::vector<std::byte> bitmapFileOf(const ReadIconImage& image) {
     std::vector<std::byte> file(fileSize);
     file[0] = std::byte{'B'};
     file[1] = std::byte{'M'};
-    putU32le(file.data() + 2, static_cast<std::uint32_t>(fileSize));
-    putU32le(file.data() + 10, static_cast<std::uint32_t>(pixelsAt));
+    text::putU32le(file.data() + 2, static_cast<std::uint32_t>(fileSize));
+    text::putU32le(file.data() + 10, static_cast<std::uint32_t>(pixelsAt));
     std::copy(dib.begin(), dib.end(), file.begin() + kBmpFileHeaderSize);
     std::byte* header = file.data() + kBmpFileHeaderSize;
-    putI32le(header + 8, image.headerWidth); // the colour rows alone
-    putU32le(header + 20, static_cast<std::uint32_t>(fileSize - pixelsAt));
+    text::putI32le(header + 8, image.headerWidth); // the colour rows alone
+    text::putU32le(header + 20, static_cast<std::uint32_t>(fileSize - pixelsAt));
     return file;
 }
 

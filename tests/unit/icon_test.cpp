@@ -2,8 +2,8 @@
 // the program's icon picture at each of its sides.
 #include "gtest/gtest.h"
 
-#include "mission/little_endian.h"
 #include "tests/support/icon_image.h"
+#include "text/little_endian.h"
 #include "tools/icon_file.h"
 #include "tools/icon_picture.h"
 
@@ -15,13 +15,13 @@
 
 namespace {
 
-using missionfix::getU16le;
-using missionfix::getU32le;
 using missionfix::icons::IconImage;
 using missionfix::samples::Band;
 using missionfix::samples::Rgb;
 using missionfix::testing::readIconImage;
 using missionfix::testing::ReadIconImage;
+using missionfix::text::getU16le;
+using missionfix::text::getU32le;
 
 constexpr std::size_t kIconDirSize = 6;
 constexpr std::size_t kDirEntrySize = 16;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace missionfix {
+namespace missionfix::text {
 
 inline void putU16le(std::byte* out, std::uint16_t value) {
     out[0] = static_cast<std::byte>(value & 0xFFu);
@@ -39,4 +39,4 @@ inline void putI32le(std::byte* out, std::int32_t value) {
     putU32le(out, static_cast<std::uint32_t>(value));
 }
 
-} // namespace missionfix
+} // namespace missionfix::text
