@@ -11,7 +11,8 @@
 #                       under qemu-i386-static
 #   make web            the browser page, one file: build-web/missionfix.html
 #   make test-web       the page in headless Chromium, compared with the program
-#   make dist           the release archives in dist/: the Windows program, a static Linux one
+#   make dist           the release archives in dist/: the Windows program, a static Linux one,
+#                       and the browser page
 #   make check-reproducible  builds the release a second time in another folder and compares
 #
 # Each configuration builds in a folder of its own.
@@ -44,7 +45,7 @@ WEB_TEST_PACKAGES = chromium npm
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 .PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 \
-    web test-web dist dist-programs check-reproducible clean
+    web test-web bench-web dist dist-programs check-reproducible clean
 
 all: build
 
@@ -86,6 +87,12 @@ bench:
 	cmake --build $(BENCH_BUILD) -j$(JOBS) --target missionfix missionfix-bench
 	$(BENCH_BUILD)/bench/missionfix-bench $(BENCH_BUILD)/missionfix --work $(BENCH_BUILD)/work \
 	    $(if $(BENCH_AGAINST),--against $(BENCH_AGAINST))
+	$(MAKE) --no-print-directory bench-web
+
+# The page against the program: the typical mission and 64 MiB of text, as ratios.
+bench-web: web
+	cmake --build $(BENCH_BUILD) -j$(JOBS) --target missionfix make-mission
+	bash scripts/bench-web.sh $(WEB_BUILD) $(BENCH_BUILD)
 
 windows:
 	@bash scripts/ensure-packages.sh $(WINDOWS_PACKAGES)
@@ -125,9 +132,9 @@ dist-programs: windows
 	cmake --build $(DIST_LINUX_BUILD) -j$(JOBS) --target missionfix
 
 # The shipped Linux program is checked against this machine's, which the tests ran.
-dist: build dist-programs
+dist: build dist-programs web
 	@bash scripts/ensure-packages.sh zip
-	bash scripts/make-dist.sh $(WINDOWS_BUILD) $(DIST_LINUX_BUILD) $(BUILD) $(DIST)
+	bash scripts/make-dist.sh $(WINDOWS_BUILD) $(DIST_LINUX_BUILD) $(BUILD) $(DIST) $(WEB_BUILD)
 
 check-reproducible: dist
 	JOBS=$(JOBS) bash scripts/check-reproducible.sh $(DIST) $(BUILD)

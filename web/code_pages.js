@@ -27,8 +27,10 @@ const missionfixDoubleByteRules = {
   // Rows 0xED and 0xEE repeat, for NEC's machines, characters of rows 0xFA to 0xFC; Windows
   // writes those characters in the later rows.
   932: {laterLeads: [0xed, 0xee]},
-  // Windows' page 936 is GBK: the decoder is GB18030's, which reads a few places of the rows
-  // 0xA6, 0xA8 and 0xFE as characters that Windows' page holds as private-use ones.
+  // Windows' page 936 is GBK, and the decoder GB18030's, whose two-byte part is GBK with the
+  // euro sign at 0x80, as in Windows' page. Where GB18030 later gave characters to places that
+  // GBK left to private use, the two may differ; the comparison with the Windows program under
+  // wine (web/test/) is the check.
   936: {},
   949: {},
   // Windows' page 950 is Big5 with the ETEN additions of row 0xF9; the decoder adds Hong Kong's
