@@ -41,7 +41,7 @@ I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 # node finds only through NODE_PATH. The page's tests drive Debian's chromium with puppeteer-core
 # from npm (web/test/package-lock.json).
 WEB_PACKAGES = cmake make emscripten node-acorn
-WEB_TEST_PACKAGES = chromium npm
+WEB_TEST_PACKAGES = chromium
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 .PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 \

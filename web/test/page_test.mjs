@@ -276,11 +276,17 @@ const nameCases = [
   }
   fs.rmSync(folder, {recursive: true, force: true});
   // The choice is remembered.
+  // The browser writes the storage on its own time: the page is opened anew until it shows
+  // the choice, for a few seconds at most.
   await chooseCodePage(1251);
-  await page.reload({waitUntil: 'load'});
-  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
-  check(await page.$eval('#code-page', (s) => s.value) === '1251',
-        'the chosen code page is remembered over a reload');
+  let kept = '';
+  for (let attempt = 0; attempt < 10 && kept !== '1251'; ++attempt) {
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await page.reload({waitUntil: 'load'});
+    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+    kept = await page.$eval('#code-page', (s) => s.value);
+  }
+  check(kept === '1251', `the chosen code page is remembered over a reload (${kept})`);
   await chooseCodePage(1252);
 }
 
