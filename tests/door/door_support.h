@@ -35,20 +35,3 @@ void writeFile(const std::wstring& path, std::string_view bytes);
 std::string wineVersion();
 
 } // namespace missionfix::doortest
-
-// The door's answers, read in one place while its Result changes form.
-#include "platform/system.h"
-
-namespace missionfix::doortest {
-
-template <typename T> const T& valueOf(const platform::Result<T>& result) {
-    return result.value;
-}
-template <typename T> platform::ErrorCode errorOf(const platform::Result<T>& result) {
-    return result.error.value_or(0);
-}
-inline platform::FileId idOfHandle(platform::Handle handle) {
-    return platform::idOf(handle).value;
-}
-
-} // namespace missionfix::doortest

@@ -18,15 +18,13 @@
 
 namespace {
 
-using missionfix::doortest::errorOf;
-using missionfix::doortest::idOfHandle;
 using missionfix::doortest::narrow;
 using missionfix::doortest::TempFolder;
-using missionfix::doortest::valueOf;
 using missionfix::doortest::wide;
 using missionfix::doortest::writeFile;
 using missionfix::platform::FileId;
 using missionfix::platform::idOfPath;
+namespace platform = missionfix::platform;
 
 constexpr const char* kMissionName = "Mission of the long hill.dat";
 
@@ -82,16 +80,16 @@ TEST_P(SameFile, HasOneIdThroughBothNames) {
 
     const auto first = idOfPath(mission);
     const auto other = idOfPath(*second);
-    ASSERT_FALSE(first.failed()) << "code " << errorOf(first);
-    ASSERT_FALSE(other.failed()) << "code " << errorOf(other);
-    EXPECT_TRUE(valueOf(first).known());
-    EXPECT_EQ(valueOf(first), valueOf(other)) << *second;
+    ASSERT_FALSE(first.failed()) << "code " << first.error();
+    ASSERT_FALSE(other.failed()) << "code " << other.error();
+    EXPECT_TRUE(first.value().known());
+    EXPECT_EQ(first.value(), other.value()) << *second;
 
     // And through a handle open on the second name.
     const HANDLE handle = CreateFileW(wide(*second).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE) << "code " << GetLastError();
-    EXPECT_EQ(idOfHandle(handle), valueOf(first));
+    EXPECT_EQ(platform::idOf(handle), first.value());
     CloseHandle(handle);
 }
 
@@ -109,16 +107,16 @@ TEST(FileIds, OfTwoFilesDiffer) {
     const auto b = idOfPath(folder / "b.dat");
     ASSERT_FALSE(a.failed());
     ASSERT_FALSE(b.failed());
-    EXPECT_TRUE(valueOf(a).known());
-    EXPECT_TRUE(valueOf(b).known());
-    EXPECT_NE(valueOf(a), valueOf(b));
+    EXPECT_TRUE(a.value().known());
+    EXPECT_TRUE(b.value().known());
+    EXPECT_NE(a.value(), b.value());
 }
 
 TEST(FileIds, OfAPathThatReachesNoFileIsAFailure) {
     TempFolder folder;
     const auto id = idOfPath(folder / "missing.dat");
     ASSERT_TRUE(id.failed());
-    EXPECT_EQ(errorOf(id), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(id.error(), ERROR_FILE_NOT_FOUND);
 }
 
 // A handle the system can tell no id of: an id that is unknown, so that it matches nothing.
@@ -155,7 +153,7 @@ TEST_P(UnknownId, IsUnknown) {
         GTEST_SKIP() << why;
     }
     const bool told = systemTellsAnId(handle);
-    const FileId id = idOfHandle(handle);
+    const FileId id = platform::idOf(handle);
     if (handle != INVALID_HANDLE_VALUE) {
         CloseHandle(handle);
     }

@@ -1,6 +1,6 @@
-// What openForReading takes as a mission: only a file on a disk. Devices (NUL, COM1, and NUL
-// again as nul.dat) and named pipes are refused with the system's code for a seek on a device;
-// a path past the old limit of 260 characters opens through its long "\\?\" form.
+// What the door takes as a mission or an output: only a file on a disk. Devices (NUL, COM1, and
+// NUL again as nul.dat) and named pipes are refused with the system's code for a seek on a
+// device; a path past the old limit of 260 characters opens through its long "\\?\" form.
 #include "gtest/gtest.h"
 
 #include "platform/system.h"
@@ -19,11 +19,8 @@
 
 namespace {
 
-using missionfix::doortest::errorOf;
-using missionfix::doortest::idOfHandle;
 using missionfix::doortest::makeFolder;
 using missionfix::doortest::TempFolder;
-using missionfix::doortest::valueOf;
 using missionfix::doortest::wide;
 using missionfix::doortest::writeFile;
 using missionfix::platform::Handle;
@@ -66,34 +63,62 @@ std::string nulWithAnExtension(const TempFolder& folder, Keep&) {
     return folder / "nul.dat";
 }
 
-class NotAFileOnADisk : public ::testing::TestWithParam<DeviceCase> {};
-
-TEST_P(NotAFileOnADisk, IsRefusedAsADevice) {
-    TempFolder folder;
-    Keep keep;
-    const std::string path = GetParam().make(folder, keep);
-    ASSERT_FALSE(path.empty()) << "cannot make it: code " << GetLastError();
-    // What the system itself makes of the path: the test shows the door's refusal only where
-    // the path opens at all, and is not a file on a disk.
+// What the system itself makes of the path: the door's refusal shows only where the path opens
+// at all and is not a file on a disk. Empty when it shows, else the reason it does not.
+std::string whyItShowsNothing(const std::string& path) {
     const HANDLE probe =
         CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
-        GTEST_SKIP() << path << " does not open on this system (code " << GetLastError()
-                     << "): there is no device to refuse";
+        return path + " does not open on this system (code " + std::to_string(GetLastError()) +
+               "): there is no device to refuse";
     }
     const DWORD type = GetFileType(probe);
     CloseHandle(probe);
     if (type == FILE_TYPE_DISK) {
-        GTEST_SKIP() << path << " is a file on a disk on this system, not a device";
+        return path + " is a file on a disk on this system, not a device";
+    }
+    return {};
+}
+
+class NotAFileOnADisk : public ::testing::TestWithParam<DeviceCase> {
+  protected:
+    // The device's path; skips the test when it shows nothing here.
+    std::string device() {
+        path_ = GetParam().make(folder_, keep_);
+        EXPECT_FALSE(path_.empty()) << "cannot make it: code " << GetLastError();
+        return path_;
     }
 
+    TempFolder folder_;
+    Keep keep_;
+    std::string path_;
+};
+
+TEST_P(NotAFileOnADisk, IsRefusedAsTheMission) {
+    const std::string path = device();
+    if (const std::string why = whyItShowsNothing(path); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const auto opened = platform::openForReading(path);
     if (!opened.failed()) {
-        static_cast<void>(platform::close(valueOf(opened)));
+        static_cast<void>(platform::close(opened.value()));
     }
     ASSERT_TRUE(opened.failed()) << path << " opened";
-    EXPECT_EQ(errorOf(opened), ERROR_SEEK_ON_DEVICE) << path;
+    EXPECT_EQ(opened.error(), ERROR_SEEK_ON_DEVICE) << path;
+}
+
+TEST_P(NotAFileOnADisk, IsRefusedAsAnOutput) {
+    const std::string path = device();
+    if (const std::string why = whyItShowsNothing(path); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const auto created = platform::createForReadWrite(path, {});
+    if (!created.failed()) {
+        static_cast<void>(platform::close(created.value()));
+    }
+    ASSERT_TRUE(created.failed()) << path << " opened";
+    EXPECT_EQ(created.error(), ERROR_SEEK_ON_DEVICE) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NotAFileOnADisk,
@@ -107,8 +132,8 @@ TEST(FileOnADisk, Opens) {
     TempFolder folder;
     writeFile(folder.path() + L"\\hill.dat", "land");
     const auto opened = platform::openForReading(folder / "hill.dat");
-    ASSERT_FALSE(opened.failed()) << "code " << errorOf(opened);
-    EXPECT_FALSE(platform::close(valueOf(opened)).failed());
+    ASSERT_FALSE(opened.failed()) << "code " << opened.error();
+    EXPECT_FALSE(platform::close(opened.value()).failed());
 }
 
 // A mission three folders down whose full path is 300 characters or more.
@@ -135,8 +160,8 @@ LongPath makeLongPath(const TempFolder& base) {
 std::string readAll(Handle handle) {
     std::array<char, 64> buffer{};
     const auto n = platform::readSome(handle, buffer.data(), buffer.size());
-    EXPECT_FALSE(n.failed()) << "code " << errorOf(n);
-    return std::string(buffer.data(), n.failed() ? 0 : valueOf(n));
+    EXPECT_FALSE(n.failed()) << "code " << n.error();
+    return std::string(buffer.data(), n.failed() ? 0 : n.value());
 }
 
 // The current folder for the length of a test.
@@ -175,25 +200,25 @@ TEST_P(PastTheOldLimit, OpensForReadingAndWriting) {
     const std::string given = GetParam().given(path);
 
     const auto opened = platform::openForReading(given);
-    ASSERT_FALSE(opened.failed()) << "code " << errorOf(opened) << ": " << given;
-    EXPECT_EQ(readAll(valueOf(opened)), "land of a long path");
-    const missionfix::platform::FileId id = idOfHandle(valueOf(opened));
-    EXPECT_FALSE(platform::close(valueOf(opened)).failed());
+    ASSERT_FALSE(opened.failed()) << "code " << opened.error() << ": " << given;
+    EXPECT_EQ(readAll(opened.value()), "land of a long path");
+    const missionfix::platform::FileId id = platform::idOf(opened.value());
+    EXPECT_FALSE(platform::close(opened.value()).failed());
 
     const auto byPath = platform::idOfPath(given);
-    ASSERT_FALSE(byPath.failed()) << "code " << errorOf(byPath);
-    EXPECT_TRUE(valueOf(byPath).known());
-    EXPECT_EQ(valueOf(byPath), id);
+    ASSERT_FALSE(byPath.failed()) << "code " << byPath.error();
+    EXPECT_TRUE(byPath.value().known());
+    EXPECT_EQ(byPath.value(), id);
 
     const std::string copy = given + "._at";
     const auto created = platform::createForReadWrite(copy, {});
-    ASSERT_FALSE(created.failed()) << "code " << errorOf(created) << ": " << copy;
-    EXPECT_FALSE(platform::writeSome(valueOf(created), "copy", 4).failed());
-    EXPECT_FALSE(platform::close(valueOf(created)).failed());
+    ASSERT_FALSE(created.failed()) << "code " << created.error() << ": " << copy;
+    EXPECT_FALSE(platform::writeSome(created.value(), "copy", 4).failed());
+    EXPECT_FALSE(platform::close(created.value()).failed());
     const auto reopened = platform::openForReading(copy);
-    ASSERT_FALSE(reopened.failed()) << "code " << errorOf(reopened);
-    EXPECT_EQ(readAll(valueOf(reopened)), "copy");
-    EXPECT_FALSE(platform::close(valueOf(reopened)).failed());
+    ASSERT_FALSE(reopened.failed()) << "code " << reopened.error();
+    EXPECT_EQ(readAll(reopened.value()), "copy");
+    EXPECT_FALSE(platform::close(reopened.value()).failed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,8 +253,8 @@ TEST(LongForm, OpensWhatTheSystemRefusesInTheOrdinaryForm) {
                         "needs the long form";
     }
     const auto opened = platform::openForReading(path.mission);
-    ASSERT_FALSE(opened.failed()) << "code " << errorOf(opened);
-    EXPECT_FALSE(platform::close(valueOf(opened)).failed());
+    ASSERT_FALSE(opened.failed()) << "code " << opened.error();
+    EXPECT_FALSE(platform::close(opened.value()).failed());
 }
 
 } // namespace

@@ -1,19 +1,13 @@
 // The code-page cases (see code_page_cases.h).
 #include "tests/support/code_page_cases.h"
 
+#include "tests/support/code_pages.h"
+
 #include <string_view>
 
 namespace missionfix::testing {
 
 namespace {
-
-std::string repeated(std::string_view text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += text;
-    }
-    return out;
-}
 
 constexpr unsigned W = 1252;         // Western
 constexpr unsigned J = 932;          // Japanese, double-byte
@@ -95,11 +89,13 @@ const std::vector<CutCase>& cutCases() {
         {"BetweenSimplifiedChineseCharacters", Gbk, repeated("地图", 9),
          repeated("\xB5\xD8\xCD\xBC", 8)},
         {"BetweenKoreanCharacters", Uhc, repeated("지도", 9), repeated("\xC1\xF6\xB5\xB5", 8)},
-        // The cut may leave the first byte of a character alone at the end, as it always has.
+        // A character that does not fit whole is left out: no lead byte alone at the end.
         {"InsideADoubleByteCharacter", J, std::string("a") + repeated("表", 20),
-         std::string("a") + repeated("\x95\x5C", 15) + "\x95"},
+         std::string("a") + repeated("\x95\x5C", 15)},
         {"InsideATraditionalChineseCharacter", Big5, std::string("a") + repeated("許", 20),
-         std::string("a") + repeated("\xB3\x5C", 15) + "\xB3"},
+         std::string("a") + repeated("\xB3\x5C", 15)},
+        {"InsideAUtf8Character", Utf8, std::string("a") + repeated("地", 20),
+         std::string("a") + repeated("地", 10)},
     };
     return cases;
 }

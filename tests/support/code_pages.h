@@ -12,6 +12,9 @@
 
 #include "text/code_page.h"
 
+#include <string>
+#include <string_view>
+
 namespace missionfix::testing {
 
 const text::CodePage& codePage1252();
@@ -19,5 +22,8 @@ const text::CodePage& doubleByteCodePage();
 const text::CodePage& utf8CodePage();
 // The test page that stands for Windows' code page of that number, as above.
 const text::CodePage& testCodePage(unsigned number);
+
+// The text `times` times over: names long enough to be cut.
+std::string repeated(std::string_view text, int times);
 
 } // namespace missionfix::testing
