@@ -34,14 +34,18 @@ bare=$(LC_ALL=C grep -c $'[^\r]$' "$work/README.txt" || true)
 
 # The text, less the byte-order mark and the carriage returns.
 LC_ALL=C sed -e '1s/^\xef\xbb\xbf//' -e 's/\r$//' "$work/README.txt" >"$work/text"
-line=0
-while IFS= read -r text; do
-    line=$((line + 1))
-    columns=$(printf '%s' "$text" | LC_ALL=C.UTF-8 wc -L)
-    ((columns <= 80)) || fail "line $line is $columns columns wide: $text"
-done <"$work/text"
+widest=$(LC_ALL=C.UTF-8 wc -L <"$work/text")
+if ((widest > 80)); then
+    line=0
+    while IFS= read -r text; do
+        line=$((line + 1))
+        columns=$(printf '%s' "$text" | LC_ALL=C.UTF-8 wc -L)
+        ((columns <= 80)) || fail "line $line is $columns columns wide: $text"
+    done <"$work/text"
+fi
 
 grep -n '^```\|^ *|\|\*\*' "$work/text" >&2 && fail "README.txt holds markdown markup (above)"
+# shellcheck disable=SC2016 # backticks looked for, not a command
 spans=$(grep -o '`` ` ``' "$work/user.md" | wc -l)
 backticks=$(tr -cd '`' <"$work/text" | wc -c)
 ((backticks == spans)) ||
@@ -56,14 +60,18 @@ contains 'PowerShell reads $ and ` as its own signs'
 contains 'Карта becomes ?????'
 contains '地図 gives 地図._図'
 # Each cell of each table, as text: its code spans without their backticks.
-while IFS= read -r row; do
-    [[ $row =~ ^\|[-|\ ]+\|$ ]] && continue
-    IFS='|' read -ra cells <<<"${row#|}"
-    for cell in "${cells[@]}"; do
-        cell=$(tr -d '`' <<<"$cell" | tr -s ' ' | sed 's/^ //; s/ $//')
-        [[ -n $cell ]] && contains "$cell"
-    done
-done < <(grep '^|' "$work/user.md")
+missing=$(LC_ALL=C awk -v folded="$(cat "$work/folded")" '
+    /^\|/ && !/^\|[-| ]+\|$/ {
+        n = split(substr($0, 2, length($0) - 2), cells, "|")
+        for (i = 1; i <= n; i++) {
+            cell = cells[i]
+            gsub(/`/, "", cell)
+            gsub(/  +/, " ", cell)
+            gsub(/^ | $/, "", cell)
+            if (cell != "" && index(folded, cell) == 0) print cell
+        }
+    }' "$work/user.md")
+[[ -z $missing ]] || fail "README.txt lacks these table cells: $missing"
 
 # The same README gives the same bytes.
 bash "$here/readme-text.sh" "$readme" | cmp -s - "$work/README.txt" ||
