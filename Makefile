@@ -9,7 +9,10 @@
 #                       wine (its 32-bit loader under qemu where the kernel runs no 32-bit code)
 #   make test-i686      every test, program and tools built as 32-bit Linux programs, run
 #                       under qemu-i386-static
-#   make dist           the release archives in dist/: the Windows program, a static Linux one
+#   make web            the browser page, one file: build-web/missionfix.html
+#   make test-web       the page in headless Chromium, compared with the program
+#   make dist           the release archives in dist/: the Windows program, a static Linux one,
+#                       and the browser page
 #   make check-reproducible  builds the release a second time in another folder and compares
 #
 # Each configuration builds in a folder of its own.
@@ -20,6 +23,7 @@ BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-win32
 I686_BUILD ?= build-i686
 DIST_LINUX_BUILD ?= build-dist-linux
+WEB_BUILD ?= build-web
 DIST ?= dist
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
@@ -33,9 +37,15 @@ WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-i686
 WINE_PACKAGES = wine wine32:i386 wine64 libxml2-utils locales
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
+# Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
+# node finds only through NODE_PATH. The page's tests drive Debian's chromium with puppeteer-core
+# from npm (web/test/package-lock.json).
+WEB_PACKAGES = cmake make emscripten node-acorn
+WEB_TEST_PACKAGES = chromium
+WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 .PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 \
-    dist dist-programs check-reproducible clean
+    web test-web bench-web dist dist-programs check-reproducible clean
 
 all: build
 
@@ -77,6 +87,12 @@ bench:
 	cmake --build $(BENCH_BUILD) -j$(JOBS) --target missionfix missionfix-bench
 	$(BENCH_BUILD)/bench/missionfix-bench $(BENCH_BUILD)/missionfix --work $(BENCH_BUILD)/work \
 	    $(if $(BENCH_AGAINST),--against $(BENCH_AGAINST))
+	$(MAKE) --no-print-directory bench-web
+
+# The page against the program: the typical mission and 64 MiB of text, as ratios.
+bench-web: web
+	cmake --build $(BENCH_BUILD) -j$(JOBS) --target missionfix make-mission
+	bash scripts/bench-web.sh $(WEB_BUILD) $(BENCH_BUILD)
 
 windows:
 	@bash scripts/ensure-packages.sh $(WINDOWS_PACKAGES)
@@ -96,6 +112,17 @@ test-i686: build
 	cmake --build $(I686_BUILD) -j$(JOBS)
 	JOBS=$(JOBS) bash scripts/test-i686.sh $(I686_BUILD)
 
+# The browser page, a release build: the same bytes from the same commit in any folder.
+web:
+	@bash scripts/ensure-packages.sh $(WEB_PACKAGES)
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON \
+	    -DMISSIONFIX_TESTS=OFF
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
+
+# The page in headless Chromium, compared with this machine's program (and its tools).
+test-web: build web
+	@bash scripts/ensure-packages.sh $(WEB_TEST_PACKAGES)
+	bash scripts/test-web.sh $(WEB_BUILD) $(BUILD)
 
 # The programs the release archives hold: the Windows program (the one test-windows tests) and
 # the Linux program linked statically, both release builds.
@@ -105,13 +132,13 @@ dist-programs: windows
 	cmake --build $(DIST_LINUX_BUILD) -j$(JOBS) --target missionfix
 
 # The shipped Linux program is checked against this machine's, which the tests ran.
-dist: build dist-programs
+dist: build dist-programs web
 	@bash scripts/ensure-packages.sh zip
-	bash scripts/make-dist.sh $(WINDOWS_BUILD) $(DIST_LINUX_BUILD) $(BUILD) $(DIST)
+	bash scripts/make-dist.sh $(WINDOWS_BUILD) $(DIST_LINUX_BUILD) $(BUILD) $(DIST) $(WEB_BUILD)
 
 check-reproducible: dist
 	JOBS=$(JOBS) bash scripts/check-reproducible.sh $(DIST) $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(I686_BUILD) \
-	    $(DIST_LINUX_BUILD) $(DIST)
+	    $(DIST_LINUX_BUILD) $(WEB_BUILD) $(DIST)

@@ -1,8 +1,8 @@
 // The console channel over the system door's standard handles (see console.h).
 #include "app/console.h"
 
-#include "platform/system.h"
 #include "app/errors.h"
+#include "platform/system.h"
 
 namespace missionfix {
 
@@ -27,7 +27,7 @@ void Console::flush() {
     pending_.clear();
     const platform::Status written = platform::writeStandardOutput(out.data(), out.size());
     if (written.failed()) {
-        throw EInOutError(platform::systemErrorText(*written.error));
+        throw EInOutError(platform::systemErrorText(written.error()));
     }
 }
 
@@ -37,8 +37,8 @@ std::string_view Console::readInput() {
     }
     const platform::Result<std::size_t> read =
         platform::readStandardInput(input_.data(), input_.size());
-    inputEnded_ = read.failed() || read.value == 0;
-    return inputEnded_ ? std::string_view() : std::string_view(input_.data(), read.value);
+    inputEnded_ = read.failed() || read.value() == 0;
+    return inputEnded_ ? std::string_view() : std::string_view(input_.data(), read.value());
 }
 
 } // namespace missionfix

@@ -4,10 +4,11 @@
 
 #include "app/closing_wait.h"
 #include "app/console.h"
+#include "app/errors.h"
 #include "mission/repair.h"
+#include "mission/result_line.h"
 #include "picture/land_picture.h"
 #include "platform/system.h"
-#include "app/errors.h"
 
 #include <cstdio>
 #include <new>
@@ -25,7 +26,7 @@ void showUsage(Console& console) {
 
 void showFailure(Console& console, std::string_view message) {
     console.writeLine("");
-    console.writeLine(std::string("FAIL:") + std::string(message));
+    console.writeLine(failureLine(message));
     console.writeLine("");
     console.writeLine("");
     console.writeLine("(close this window)");
@@ -74,7 +75,7 @@ int runDialogue(const std::vector<std::string>& arguments) {
         closingWait(console);
         return 0;
     }
-    console.writeLine("OK!");
+    console.writeLine(kSuccessLine);
     console.flush();
     return 0;
 }

@@ -3,6 +3,7 @@
 // the dialogue.
 #pragma once
 
+#include "mission/result_line.h"
 #include "stream/errors.h"
 
 #include <string>
@@ -26,7 +27,7 @@ class EInOutError : public Exception {
 // What the work's failure shows when memory runs out (the system's std::bad_alloc).
 class EOutOfMemory : public Exception {
   public:
-    EOutOfMemory() : Exception("Out of memory") {}
+    EOutOfMemory() : Exception(std::string(kOutOfMemoryMessage)) {}
     const char* className() const noexcept override { return "EOutOfMemory"; }
 };
 

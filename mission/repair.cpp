@@ -110,8 +110,9 @@ std::string repairMission(const std::string& inputPath, const text::CodePage& co
     TFileStream input(inputPath, FileMode::openRead);
     const std::string missionName = missionNameOf(inputPath);
     const std::string repairedPath = repairedCopyPathOf(inputPath, codePage);
-    const FileId inputId = input.fileId();
-    TFileStream repaired(repairedPath, FileMode::create, {&inputId, 1});
+    ProtectedFiles mission;
+    mission.add(input);
+    TFileStream repaired(repairedPath, FileMode::create, mission);
 
     repaired.copyFrom(input, kFileHeaderSize);
     convertLeadingChunks(input, repaired, missionName, codePage);

@@ -97,13 +97,13 @@ void copyRowsBottomUp(TStream& repaired, TStream& picture) {
     }
 }
 
-std::vector<FileId> filesThePictureMustNotBe(const TFileStream& repaired,
-                                             const std::string& inputPath) {
-    std::vector<FileId> ids{repaired.fileId()};
-    if (const std::optional<FileId> input = fileIdOfPath(inputPath)) {
-        ids.push_back(*input);
-    }
-    return ids;
+// The picture must be neither the repaired copy it is made from nor the mission (a link
+// named like the picture could reach either).
+ProtectedFiles filesThePictureMustNotBe(const TFileStream& repaired, const std::string& inputPath) {
+    ProtectedFiles files;
+    files.add(repaired);
+    files.addFileAt(inputPath);
+    return files;
 }
 
 } // namespace
@@ -116,8 +116,8 @@ void exportLandPicture(const std::string& repairedPath, const std::string& input
     }
     repaired.seek(-static_cast<std::int64_t>(kFixedLandBodySize), SeekOrigin::end);
 
-    const std::vector<FileId> protectedFiles = filesThePictureMustNotBe(repaired, inputPath);
-    TFileStream picture(landPicturePathOf(inputPath), FileMode::create, protectedFiles);
+    TFileStream picture(landPicturePathOf(inputPath), FileMode::create,
+                        filesThePictureMustNotBe(repaired, inputPath));
 
     HeaderAndPalette headerAndPalette{};
     writeBmpHeader(headerAndPalette.data());

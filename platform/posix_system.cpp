@@ -1,6 +1,8 @@
 // POSIX implementation of the system door (see system.h).
 #include "platform/system.h"
 
+#include "platform/conditions.h"
+
 #include "text/system_text.h"
 
 #include <cerrno>
@@ -18,9 +20,6 @@ namespace {
 
 constexpr int kStandardHandles = 3;
 bool standardHandleClosed[kStandardHandles] = {false, false, false};
-
-// The code for "this path would overwrite a file that must stay untouched".
-constexpr ErrorCode kFileInUse = EBUSY;
 
 // Names on POSIX systems are bytes, passed on as they are: in this code page every byte is a
 // character of its own and stands for itself, so names and the "NAME" chunk keep the bytes
@@ -40,7 +39,7 @@ FileId fileIdFromStat(const struct stat& info) {
 // Closes a file that the call opening it gives up on, keeping the code it fails with.
 Result<Handle> closeAndFail(int fd, ErrorCode code) {
     ::close(fd);
-    return failure<Handle>(code, -1);
+    return failure<Handle>(code);
 }
 
 // Opens without waiting: a FIFO opened for reading would otherwise wait for a writer, for
@@ -52,7 +51,7 @@ Result<Handle> openWithoutWaiting(const std::string& path, int flags, mode_t mod
         fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return failure<Handle>(errno, -1);
+        return failure<Handle>(errno);
     }
     const int status = fcntl(fd, F_GETFL);
     if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
@@ -92,45 +91,49 @@ Result<Handle> openForReading(const std::string& path) {
     if (opened.failed()) {
         return opened;
     }
+    const int fd = opened.value();
     struct stat info {};
-    if (fstat(opened.value, &info) != 0) {
-        return closeAndFail(opened.value, errno);
+    if (fstat(fd, &info) != 0) {
+        return closeAndFail(fd, errno);
     }
     // Opening a folder for reading succeeds on POSIX; the program wants a file.
     if (S_ISDIR(info.st_mode)) {
-        return closeAndFail(opened.value, EISDIR);
+        return closeAndFail(fd, EISDIR);
     }
     // A mission is read by moving about in it (the editor's chunk is skipped by its length, the
     // land is found by its place), which only a file on a disk allows. A FIFO, a socket or a
     // device is refused as the system refuses a seek on a pipe ("Illegal seek"): the text says
     // what such a thing lacks, where "Invalid argument" would say nothing.
     if (!S_ISREG(info.st_mode)) {
-        return closeAndFail(opened.value, ESPIPE);
+        return closeAndFail(fd, codeOf(Condition::notAFileOnADisk));
     }
     return opened;
 }
 
 Result<Handle> createForReadWrite(const std::string& path, std::span<const FileId> protectedFiles) {
     // Opened without O_TRUNC so that the file can be checked against the protected ones
-    // before a single byte of it is lost. An existing FIFO or device is never waited on: it
-    // cannot be emptied, and is refused below.
+    // before a single byte of it is lost. An existing FIFO or device is never waited on.
     const Result<Handle> opened = openWithoutWaiting(path, O_RDWR | O_CREAT, 0666);
     if (opened.failed()) {
         return opened;
     }
-    const int fd = opened.value;
+    const int fd = opened.value();
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         return closeAndFail(fd, errno);
     }
     if (isProtectedFile(fileIdFromStat(info), protectedFiles)) {
-        return closeAndFail(fd, kFileInUse);
+        return closeAndFail(fd, codeOf(Condition::fileInUse));
+    }
+    // An output is a file on a disk, as the mission is: what is written to a FIFO or a device
+    // is gone, and the picture could never be made from a repaired copy that is not there.
+    if (!S_ISREG(info.st_mode)) {
+        return closeAndFail(fd, codeOf(Condition::notAFileOnADisk));
     }
     // A file that is already empty is left alone: emptying it changes nothing, and on ext4 a
     // file emptied and then written is forced to disk when it is closed, which costs a large
-    // copy tens of milliseconds. Anything else is emptied, and what cannot be (a FIFO, a
-    // device) is refused.
-    const bool empty = S_ISREG(info.st_mode) && info.st_size == 0;
+    // copy tens of milliseconds.
+    const bool empty = info.st_size == 0;
     if (!empty && ftruncate(fd, 0) != 0) {
         return closeAndFail(fd, errno);
     }
@@ -171,12 +174,12 @@ Result<std::int64_t> sizeOf(Handle handle) {
     return success(static_cast<std::int64_t>(info.st_size));
 }
 
-Result<FileId> idOf(Handle handle) {
+FileId idOf(Handle handle) {
     struct stat info {};
     if (fstat(handle, &info) != 0) {
-        return failure<FileId>(errno);
+        return FileId{};
     }
-    return success(fileIdFromStat(info));
+    return fileIdFromStat(info);
 }
 
 Result<FileId> idOfPath(const std::string& path) {
@@ -266,18 +269,18 @@ namespace {
 // Writes every byte to a standard handle, unless it was closed when the program started.
 Status writeAllToStandardHandle(int fd, const char* data, std::size_t count) {
     if (standardHandleClosed[fd]) {
-        return failure<Done>(EBADF);
+        return failure<Done>(codeOf(Condition::handleClosed));
     }
     while (count > 0) {
         const Result<std::size_t> written = writeSome(fd, data, count);
         if (written.failed()) {
-            return failure<Done>(*written.error);
+            return failure<Done>(written.error());
         }
-        if (written.value == 0) {
-            return failure<Done>(EIO);
+        if (written.value() == 0) {
+            return failure<Done>(codeOf(Condition::nothingWritten));
         }
-        data += written.value;
-        count -= written.value;
+        data += written.value();
+        count -= written.value();
     }
     return success();
 }
@@ -294,7 +297,7 @@ void writeStandardError(const char* data, std::size_t count) noexcept {
 
 Result<std::size_t> readStandardInput(char* buffer, std::size_t count) {
     if (standardHandleClosed[0]) {
-        return failure<std::size_t>(EBADF);
+        return failure<std::size_t>(codeOf(Condition::handleClosed));
     }
     return readSome(0, buffer, count);
 }

@@ -2,11 +2,14 @@
 // (posix_system.cpp, win32_system.cpp); these are the only files of the program that include
 // the system's headers, and nothing else in the program calls the system.
 //
-// The door throws nothing of the program's: a call that can fail answers with a Result, the
-// value it hands back and, when it failed, the system's error code (errno, GetLastError()).
-// What a failure means to the program (which error, with which message) is decided above it,
-// by the streams (stream/) and the console (app/console.h). The door itself keeps the ways
-// of its system that no caller should have to know: retries, sharing, long paths, links.
+// The door throws none of the program's errors: a call that can fail answers with a Result,
+// either the value it hands back or the system's error code (errno, GetLastError()), and the
+// conditions the program names itself are codes too (conditions.h). The only exceptions that
+// can leave it are those of the C++ library itself when memory runs out (std::bad_alloc from
+// a string or a vector), which the dialogue shows as "Out of memory". What a failure means to
+// the program (which error, with which message) is decided above it, by the streams (stream/)
+// and the console (app/console.h). The door itself keeps the ways of its system that no
+// caller should have to know: retries, sharing, long paths, links.
 //
 // May include text/ and the system's headers.
 #pragma once
@@ -16,10 +19,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace missionfix::platform {
@@ -33,20 +38,55 @@ using Handle = int;
 // errno on POSIX systems, GetLastError() on Windows.
 using ErrorCode = int;
 
-// What a call answered: its value, and the error code when it failed. A failed call leaves in
-// `value` what the system itself answered, where the call says so.
-template <typename T> struct [[nodiscard]] Result {
-    T value{};
-    std::optional<ErrorCode> error;
+// What a call answered: its value, or the system's error code when it failed, never both.
+// Each is reached only through an accessor that checks which it holds, so a failure cannot
+// be read as a value: asking a failure for its value (or a success for its code) is a fault
+// of the caller and ends the program at once.
+template <typename T> class [[nodiscard]] Result {
+  public:
+    static Result success(T value) { return Result(std::move(value)); }
+    static Result failure(ErrorCode code) { return Result(Code{code}); }
 
-    bool failed() const { return error.has_value(); }
+    bool failed() const { return answer_.index() == kError; }
+
+    const T& value() const& {
+        checkHolds(!failed());
+        return std::get<kValue>(answer_);
+    }
+    T value() && {
+        checkHolds(!failed());
+        return std::get<kValue>(std::move(answer_));
+    }
+    ErrorCode error() const {
+        checkHolds(failed());
+        return std::get<kError>(answer_);
+    }
+
+  private:
+    // By place, not by type: a handle on POSIX systems is an int, as the code is.
+    static constexpr std::size_t kValue = 0;
+    static constexpr std::size_t kError = 1;
+
+    struct Code {
+        ErrorCode code;
+    };
+    explicit Result(T value) : answer_(std::in_place_index<kValue>, std::move(value)) {}
+    explicit Result(Code failed) : answer_(std::in_place_index<kError>, failed.code) {}
+
+    static void checkHolds(bool holds) {
+        if (!holds) {
+            std::abort();
+        }
+    }
+
+    std::variant<T, ErrorCode> answer_;
 };
 
 template <typename T> Result<T> success(T value) {
-    return {std::move(value), std::nullopt};
+    return Result<T>::success(std::move(value));
 }
-template <typename T> Result<T> failure(ErrorCode code, T answer = {}) {
-    return {std::move(answer), code};
+template <typename T> Result<T> failure(ErrorCode code) {
+    return Result<T>::failure(code);
 }
 
 // The answer of a call that hands nothing back.
@@ -68,7 +108,8 @@ Result<Handle> openForReading(const std::string& path);
 
 // Creates a file for reading and writing, emptying it if it exists (one that is already empty
 // is left alone). Refuses, before anything is emptied, a path that reaches one of the
-// protected files (a link to the input, say), with the code of a file in use.
+// protected files (a link to the input, say), as a file in use, and anything that is not a
+// file on a disk (a FIFO, a device, a pipe), as the mission is refused.
 Result<Handle> createForReadWrite(const std::string& path, std::span<const FileId> protectedFiles);
 
 // Fails when the system reports a failure at close (data that never reached the disk).
@@ -84,9 +125,11 @@ Result<std::size_t> writeSome(Handle handle, const void* buffer, std::size_t cou
 Result<std::int64_t> seek(Handle handle, std::int64_t offset, SeekBase base);
 
 Result<std::int64_t> sizeOf(Handle handle);
-// The file's id, which may be an unknown one (see FileId::known).
-Result<FileId> idOf(Handle handle);
-// The id of the file a path reaches, without opening it for reading or writing.
+// The file's id; an unknown one (FileId{}, see FileId::known) when the system cannot tell it,
+// which is an answer of its own, not a failure.
+FileId idOf(Handle handle);
+// The id of the file a path reaches, without opening it for reading or writing; fails when no
+// file can be reached there, and may answer an unknown id for one that can.
 Result<FileId> idOfPath(const std::string& path);
 
 // The path absolute, with "." and ".." folded away; fails when the current folder cannot be

@@ -10,6 +10,8 @@
 // GetLastError() codes; their text is the system's own.
 #include "platform/system.h"
 
+#include "platform/conditions.h"
+
 #include "text/code_page.h"
 #include "text/command_line.h"
 #include "text/system_text.h"
@@ -52,8 +54,15 @@ constexpr std::wstring_view kLongUncPathPrefix = L"\\\\?\\UNC\\";
 constexpr std::wstring_view kDevicePathPrefix = L"\\\\.\\";
 constexpr std::wstring_view kUncPathPrefix = L"\\\\";
 
-// The code for "this path would overwrite a file that must stay untouched".
-constexpr DWORD kFileInUse = ERROR_SHARING_VIOLATION;
+// The conditions' table holds the codes as numbers, having no system header to name them.
+static_assert(codesOf(Condition::fileInUse).windows == ERROR_SHARING_VIOLATION);
+static_assert(codesOf(Condition::notAFileOnADisk).windows == ERROR_SEEK_ON_DEVICE);
+static_assert(codesOf(Condition::nothingWritten).windows == ERROR_WRITE_FAULT);
+static_assert(codesOf(Condition::handleClosed).windows == ERROR_INVALID_HANDLE);
+
+DWORD conditionCode(Condition condition) {
+    return static_cast<DWORD>(codeOf(condition));
+}
 
 constexpr int kStandardHandles = 3;
 constexpr std::array<DWORD, kStandardHandles> kStandardHandleIds = {
@@ -151,7 +160,7 @@ HANDLE openUnshared(const std::string& path, DWORD access, DWORD disposition) {
 // Closes a file that the call opening it gives up on, keeping the code it fails with.
 Result<Handle> closeAndFail(HANDLE handle, DWORD code) {
     CloseHandle(handle);
-    return failure<Handle>(code, INVALID_HANDLE_VALUE);
+    return failure<Handle>(static_cast<ErrorCode>(code));
 }
 
 // The 128-bit id where the system has one (Windows 8 and later; ReFS needs all 128 bits),
@@ -168,14 +177,14 @@ FileId idFromFileIdInfo(HANDLE handle) {
     return id;
 }
 
-Result<FileId> idFromFileInformation(HANDLE handle) {
+// The 64-bit file index of every Windows version; unknown when the system cannot tell it.
+FileId idFromFileInformation(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info)) {
-        return failure<FileId>(GetLastError());
+        return FileId{};
     }
-    return success(
-        FileId{info.dwVolumeSerialNumber,
-               (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0});
+    return FileId{info.dwVolumeSerialNumber,
+                  (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
 }
 
 // A handle inherited from a parent that had closed it may be a number no object stands
@@ -207,7 +216,7 @@ DWORD writeAll(HANDLE handle, std::basic_string_view<Unit> text, Write write) {
             return GetLastError();
         }
         if (written == 0) {
-            return ERROR_WRITE_FAULT;
+            return conditionCode(Condition::nothingWritten);
         }
         text.remove_prefix(written);
     }
@@ -218,7 +227,7 @@ DWORD writeAll(HANDLE handle, std::basic_string_view<Unit> text, Write write) {
 // the bytes that programs reading it have always had.
 DWORD writeText(const StandardHandle& target, std::string_view utf8) {
     if (target.handle == nullptr) {
-        return ERROR_INVALID_HANDLE;
+        return conditionCode(Condition::handleClosed);
     }
     if (target.console) {
         const std::wstring characters = wide(utf8);
@@ -260,7 +269,7 @@ Result<Handle> openForReading(const std::string& path) {
     // A folder cannot be opened this way: Windows refuses it with "access denied".
     const HANDLE handle = openUnshared(path, GENERIC_READ, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE) {
-        return failure<Handle>(GetLastError(), handle);
+        return failure<Handle>(GetLastError());
     }
     // A mission is read by moving about in it (the editor's chunk is skipped by its length, the
     // land is found by its place), which only a file on a disk allows. A device (NUL, AUX,
@@ -268,7 +277,7 @@ Result<Handle> openForReading(const std::string& path) {
     // device: its text says what such a thing lacks, where ERROR_INVALID_FUNCTION's
     // ("Incorrect function") would say nothing.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
-        return closeAndFail(handle, ERROR_SEEK_ON_DEVICE);
+        return closeAndFail(handle, conditionCode(Condition::notAFileOnADisk));
     }
     return success(handle);
 }
@@ -280,10 +289,16 @@ Result<Handle> createForReadWrite(const std::string& path, std::span<const FileI
     // catches one that is closed by now but reached through a link.
     const HANDLE handle = openUnshared(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
-        return failure<Handle>(GetLastError(), handle);
+        return failure<Handle>(GetLastError());
     }
-    if (isProtectedFile(idOf(handle).value, protectedFiles)) {
-        return closeAndFail(handle, kFileInUse);
+    if (isProtectedFile(idOf(handle), protectedFiles)) {
+        return closeAndFail(handle, conditionCode(Condition::fileInUse));
+    }
+    // An output is a file on a disk, as the mission is: what is written to a device (NUL, a
+    // link to one) or a pipe is gone, and the picture could never be made from a repaired
+    // copy that is not there.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return closeAndFail(handle, conditionCode(Condition::notAFileOnADisk));
     }
     // A fresh handle stands at offset 0, so this empties the file. One that is already empty
     // (a new one) is left alone, as on POSIX systems: emptying it changes nothing, and where a
@@ -341,9 +356,9 @@ Result<std::int64_t> sizeOf(Handle handle) {
     return success<std::int64_t>(size.QuadPart);
 }
 
-Result<FileId> idOf(Handle handle) {
+FileId idOf(Handle handle) {
     const FileId id = idFromFileIdInfo(handle);
-    return id.known() ? success(id) : idFromFileInformation(handle);
+    return id.known() ? id : idFromFileInformation(handle);
 }
 
 Result<FileId> idOfPath(const std::string& path) {
@@ -354,7 +369,7 @@ Result<FileId> idOfPath(const std::string& path) {
         return failure<FileId>(GetLastError());
     }
     // An id the system cannot tell is an unknown one, not a failure to reach the file.
-    const FileId id = idOf(handle).value;
+    const FileId id = idOf(handle);
     CloseHandle(handle);
     return success(id);
 }
@@ -421,7 +436,7 @@ void writeStandardError(const char* data, std::size_t count) noexcept {
 Result<std::size_t> readStandardInput(char* buffer, std::size_t count) {
     const HANDLE input = standardHandle(0).handle;
     if (input == nullptr) {
-        return failure<std::size_t>(ERROR_INVALID_HANDLE);
+        return failure<std::size_t>(codeOf(Condition::handleClosed));
     }
     return readSome(input, buffer, count);
 }

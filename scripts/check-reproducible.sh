@@ -27,10 +27,10 @@ trap 'rm -rf "$work"' EXIT
 second=$work/another/folder/missionfix
 git clone -q --no-hardlinks "$root" "$second"
 echo "building the release of $(git -C "$second" log -1 --format='%h (%ci)') again in $second"
-make -C "$second" --no-print-directory JOBS="$jobs" dist-programs >"$work/build.log" 2>&1 ||
+make -C "$second" --no-print-directory JOBS="$jobs" dist-programs web >"$work/build.log" 2>&1 ||
     { tail -30 "$work/build.log" >&2; fail "the second build failed (see above)"; }
 bash "$second/scripts/make-dist.sh" "$second/build-win32" "$second/build-dist-linux" "$native" \
-    "$second/dist" >/dev/null
+    "$second/dist" "$second/build-web" >/dev/null
 
 # The first differing byte of two files, as "offset N".
 first_difference() {
@@ -63,7 +63,7 @@ first_differing_member() {
 }
 
 status=0
-for file in $(cd "$first" && ls -- *.zip *.tar.gz SHA256SUMS); do
+for file in $(cd "$first" && ls -- *.zip *.tar.gz *.html SHA256SUMS); do
     if cmp -s "$first/$file" "$second/dist/$file"; then
         echo "same bytes: $file ($(stat -c %s "$first/$file") bytes)"
     else

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs the release archives that users download, the same bytes on every build of a commit:
 #
-#   make-dist.sh WINDOWS_BUILD LINUX_BUILD NATIVE_BUILD OUTPUT_FOLDER
+#   make-dist.sh WINDOWS_BUILD LINUX_BUILD NATIVE_BUILD OUTPUT_FOLDER [WEB_BUILD]
 #
 # writes into OUTPUT_FOLDER:
 #   missionfix-VERSION-windows-x86.zip     missionfix.exe (the 32-bit program that
@@ -10,7 +10,9 @@
 #                                          readme-text.sh), LICENSE.txt
 #   missionfix-VERSION-linux-x86_64.tar.gz missionfix-VERSION-linux-x86_64/ with the statically
 #                                          linked missionfix, README.md, LICENSE
-#   SHA256SUMS                             the SHA-256 of both archives, as sha256sum writes it
+#   missionfix-VERSION-web.html            the browser page (WEB_BUILD/missionfix.html, the one
+#                                          `make test-web` tests), when WEB_BUILD is given
+#   SHA256SUMS                             the SHA-256 of each, as sha256sum writes it
 #
 # VERSION is project(VERSION) in CMakeLists.txt. Every time stamp in the archives is that of
 # the last commit (SOURCE_DATE_EPOCH, taken from git when it is not set), entries go in a fixed
@@ -24,6 +26,7 @@ windows=$(realpath "$1")
 linux=$(realpath "$2")
 native=$(realpath "$3")
 out=$(mkdir -p "$4" && cd "$4" && pwd)
+web=${5:+$(realpath "$5")}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 fail() {
@@ -78,11 +81,19 @@ find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 # Windows' Extract All puts the files into a folder named after the archive; -X leaves out the
 # extra fields (owner ids, access times) that would differ from machine to machine.
-rm -f "$out/$windows_name.zip" "$out/$linux_name.tar.gz" "$out/SHA256SUMS"
+web_name=missionfix-$version-web.html
+rm -f "$out/$windows_name.zip" "$out/$linux_name.tar.gz" "$out/$web_name" "$out/SHA256SUMS"
 (cd "$stage/$windows_name" && zip -q -X -D "$out/$windows_name.zip" missionfix.exe README.txt LICENSE.txt)
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
     --format=gnu -C "$stage" -cf - "$linux_name" | gzip -9 -n >"$out/$linux_name.tar.gz"
-(cd "$out" && sha256sum "$windows_name.zip" "$linux_name.tar.gz" >SHA256SUMS)
+released=("$windows_name.zip" "$linux_name.tar.gz")
+if [ -n "$web" ]; then
+    [ -f "$web/missionfix.html" ] || fail "$web/missionfix.html is missing"
+    cp "$web/missionfix.html" "$out/$web_name"
+    chmod 0644 "$out/$web_name"
+    released+=("$web_name")
+fi
+(cd "$out" && sha256sum "${released[@]}" >SHA256SUMS)
 
 echo "release $version, from the commit of $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'):"
-(cd "$out" && ls -l "$windows_name.zip" "$linux_name.tar.gz" SHA256SUMS && cat SHA256SUMS)
+(cd "$out" && ls -l "${released[@]}" SHA256SUMS && cat SHA256SUMS)

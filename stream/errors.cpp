@@ -12,7 +12,7 @@ namespace {
 // The path as the user's messages show it: in full, or as given when it cannot be named.
 std::string shownPath(const std::string& path) {
     const platform::Result<std::string> full = platform::fullPathName(path);
-    return full.failed() ? path : full.value;
+    return full.failed() ? path : full.value();
 }
 
 std::string fileMessage(const char* what, const std::string& path, int systemError) {

@@ -1,7 +1,10 @@
 // Streams, and the system door's answers turned into the program's errors (see stream.h).
 #include "stream/stream.h"
 
+#include "platform/file_id.h"
+#include "platform/system.h"
 #include "stream/errors.h"
+#include "stream/system_handle.h"
 
 #include <algorithm>
 #include <vector>
@@ -47,7 +50,7 @@ namespace {
 
 // A failed read or write moves nothing: readBuffer and writeBuffer make it their error.
 std::size_t movedBy(const platform::Result<std::size_t>& transfer) {
-    return transfer.failed() ? 0 : transfer.value;
+    return transfer.failed() ? 0 : transfer.value();
 }
 
 platform::SeekBase seekBaseOf(SeekOrigin origin) {
@@ -64,27 +67,30 @@ platform::SeekBase seekBaseOf(SeekOrigin origin) {
 
 } // namespace
 
+THandleStream::THandleStream(std::unique_ptr<SystemHandle> handle, StreamUse use)
+    : handle_(std::move(handle)), use_(use) {}
+
 THandleStream::~THandleStream() {
     if (open_) {
-        (void)platform::close(handle_);
+        (void)platform::close(handle_->handle);
     }
 }
 
 void THandleStream::close() {
     if (open_) {
         open_ = false;
-        if (platform::close(handle_).failed()) {
+        if (platform::close(handle_->handle).failed()) {
             throw EWriteError();
         }
     }
 }
 
 std::size_t THandleStream::read(void* buffer, std::size_t count) {
-    return movedBy(platform::readSome(handle_, buffer, count));
+    return movedBy(platform::readSome(handle_->handle, buffer, count));
 }
 
 std::size_t THandleStream::write(const void* buffer, std::size_t count) {
-    return movedBy(platform::writeSome(handle_, buffer, count));
+    return movedBy(platform::writeSome(handle_->handle, buffer, count));
 }
 
 void THandleStream::fail() const {
@@ -96,16 +102,17 @@ void THandleStream::fail() const {
 
 std::int64_t THandleStream::systemPosition() const {
     const platform::Result<std::int64_t> position =
-        platform::seek(handle_, 0, platform::SeekBase::current);
+        platform::seek(handle_->handle, 0, platform::SeekBase::current);
     if (position.failed()) {
         fail();
     }
-    return position.value;
+    return position.value();
 }
 
 std::int64_t THandleStream::seek(std::int64_t offset, SeekOrigin origin) {
-    // A target before the start is refused here, without asking the system, and is no error:
-    // the position stays where it was. Only a backward move can go there.
+    // A target before the start is refused here, and is no error: the position stays where it
+    // was. Only a backward move can go there; the system is asked only for the position or the
+    // size it counts from, never to make the move.
     if (offset < 0) {
         const std::int64_t from = origin == SeekOrigin::beginning ? 0
                                   : origin == SeekOrigin::current ? systemPosition()
@@ -115,58 +122,65 @@ std::int64_t THandleStream::seek(std::int64_t offset, SeekOrigin origin) {
         }
     }
     const platform::Result<std::int64_t> moved =
-        platform::seek(handle_, offset, seekBaseOf(origin));
+        platform::seek(handle_->handle, offset, seekBaseOf(origin));
     if (moved.failed()) {
         fail();
     }
-    return moved.value;
+    return moved.value();
 }
 
 std::int64_t THandleStream::size() {
-    const platform::Result<std::int64_t> size = platform::sizeOf(handle_);
+    const platform::Result<std::int64_t> size = platform::sizeOf(handle_->handle);
     if (size.failed()) {
         fail();
     }
-    return size.value;
+    return size.value();
 }
 
-FileId THandleStream::fileId() const {
-    const platform::Result<FileId> id = platform::idOf(handle_);
-    return id.failed() ? FileId{} : id.value;
+struct ProtectedFiles::Ids {
+    std::vector<platform::FileId> ids;
+};
+
+ProtectedFiles::ProtectedFiles() : ids_(std::make_unique<Ids>()) {}
+ProtectedFiles::~ProtectedFiles() = default;
+ProtectedFiles::ProtectedFiles(ProtectedFiles&&) noexcept = default;
+ProtectedFiles& ProtectedFiles::operator=(ProtectedFiles&&) noexcept = default;
+
+void ProtectedFiles::add(const THandleStream& stream) {
+    ids_->ids.push_back(platform::idOf(stream.handle_->handle));
+}
+
+void ProtectedFiles::addFileAt(const std::string& path) {
+    const platform::Result<platform::FileId> id = platform::idOfPath(path);
+    if (!id.failed()) {
+        ids_->ids.push_back(id.value());
+    }
 }
 
 namespace {
 
 platform::Handle openHandle(const std::string& path, FileMode mode,
-                            std::span<const FileId> protectedFiles) {
+                            std::span<const platform::FileId> protectedFiles) {
     if (mode == FileMode::create) {
         const platform::Result<platform::Handle> created =
             platform::createForReadWrite(path, protectedFiles);
         if (created.failed()) {
-            throw cannotCreate(path, *created.error);
+            throw cannotCreate(path, created.error());
         }
-        return created.value;
+        return created.value();
     }
     const platform::Result<platform::Handle> opened = platform::openForReading(path);
     if (opened.failed()) {
-        throw cannotOpen(path, *opened.error);
+        throw cannotOpen(path, opened.error());
     }
-    return opened.value;
+    return opened.value();
 }
 
 } // namespace
 
 TFileStream::TFileStream(const std::string& path, FileMode mode,
-                         std::span<const FileId> protectedFiles)
-    : THandleStream(openHandle(path, mode, protectedFiles),
+                         const ProtectedFiles& protectedFiles)
+    : THandleStream(systemHandle(openHandle(path, mode, protectedFiles.ids_->ids)),
                     mode == FileMode::create ? StreamUse::writing : StreamUse::reading) {}
-
-std::optional<FileId> fileIdOfPath(const std::string& path) {
-    const platform::Result<FileId> id = platform::idOfPath(path);
-    if (id.failed()) {
-        return std::nullopt;
-    }
-    return id.value;
-}
 
 } // namespace missionfix

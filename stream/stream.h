@@ -2,21 +2,19 @@
 // export rely on: read exactly, write exactly, copy exactly, move the position, size.
 // A short read or write is an error (EReadError, EWriteError), never a count to check.
 //
-// This is the only layer that turns the system door's error codes into the program's errors
-// (errors.h). May include platform/ and text/.
+// The files the program reads and writes are reached only through these streams; the door
+// to the system beneath them (platform/) stays out of sight of the layers above. The file
+// errors the streams raise carry the system's text for the door's code (errors.h).
+// May include platform/ and text/.
 #pragma once
-
-#include "platform/system.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
 
 namespace missionfix {
-
-using FileId = platform::FileId;
 
 enum class SeekOrigin { beginning, current, end };
 
@@ -58,7 +56,10 @@ enum class StreamUse { reading, writing };
 // A stream over an operating-system handle it owns; the handle is closed with the stream.
 class THandleStream : public TStream {
   public:
-    THandleStream(platform::Handle handle, StreamUse use) : handle_(handle), use_(use) {}
+    // The handle as the system door gives it; stream/system_handle.h makes one.
+    struct SystemHandle;
+
+    THandleStream(std::unique_ptr<SystemHandle> handle, StreamUse use);
     ~THandleStream() override;
 
     // Closes the handle now, so that a failure the system reports only at close becomes a
@@ -72,16 +73,37 @@ class THandleStream : public TStream {
     std::int64_t seek(std::int64_t offset, SeekOrigin origin) override;
     std::int64_t size() override;
 
-    // An unknown id (see FileId::known) when the system cannot tell it.
-    FileId fileId() const;
-
   private:
+    friend class ProtectedFiles;
+
     [[noreturn]] void fail() const;
     std::int64_t systemPosition() const;
 
-    platform::Handle handle_;
+    std::unique_ptr<SystemHandle> handle_;
     StreamUse use_;
     bool open_ = true;
+};
+
+// The files that a new output must not turn out to be (the mission, reached through a link or
+// another name, say), told apart by what the system knows them as rather than by their names.
+// A file the system cannot tell apart from others (some network drives) protects nothing:
+// it must not make every output look like the mission.
+class ProtectedFiles {
+  public:
+    ProtectedFiles();
+    ~ProtectedFiles();
+    ProtectedFiles(ProtectedFiles&&) noexcept;
+    ProtectedFiles& operator=(ProtectedFiles&&) noexcept;
+
+    // The file an open stream reads or writes.
+    void add(const THandleStream& stream);
+    // The file a path reaches, without opening it; nothing when none can be reached there.
+    void addFileAt(const std::string& path);
+
+  private:
+    friend class TFileStream;
+    struct Ids;
+    std::unique_ptr<Ids> ids_;
 };
 
 enum class FileMode {
@@ -91,14 +113,9 @@ enum class FileMode {
 
 class TFileStream : public THandleStream {
   public:
-    // Throws EFOpenError or EFCreateError. With FileMode::create, protectedFiles lists files
-    // that the new file must not be (the input, reached through a link, say).
-    TFileStream(const std::string& path, FileMode mode,
-                std::span<const FileId> protectedFiles = {});
+    // Throws EFOpenError or EFCreateError. With FileMode::create, the new file must not be
+    // one of protectedFiles; anything but a file on a disk is refused either way.
+    TFileStream(const std::string& path, FileMode mode, const ProtectedFiles& protectedFiles = {});
 };
-
-// The id of the file a path reaches, without opening it as a stream (and so without holding
-// it); nothing when no file can be reached there.
-std::optional<FileId> fileIdOfPath(const std::string& path);
 
 } // namespace missionfix

@@ -13,23 +13,27 @@ namespace {
 
 // Converts character by character, so that each character the page lacks is one `lacking`
 // byte whatever the system's own conversion of a whole text would make of it; without a
-// `lacking` byte, such a character gives nothing. Stops once `byteCount` bytes are there.
+// `lacking` byte, such a character gives nothing. Stops at the first character that would
+// not fit in `byteCount` bytes whole: a lead byte alone at the end would make the reader take
+// whatever follows it as the rest of a character.
 std::optional<std::string> convert(std::string_view text, const CodePage& page,
                                    std::optional<char> lacking, std::size_t byteCount) {
     std::string out;
-    for (std::size_t at = 0; at < text.size() && out.size() < byteCount;) {
+    for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = page.characterLength(text, at);
-        const std::optional<std::string> bytes = page.characterBytes(text.substr(at, length));
+        std::optional<std::string> bytes = page.characterBytes(text.substr(at, length));
         at += length;
-        if (bytes) {
-            out += *bytes;
-        } else if (lacking) {
-            out += *lacking;
-        } else {
+        if (!bytes && !lacking) {
             return std::nullopt;
         }
+        if (!bytes) {
+            bytes = std::string(1, *lacking);
+        }
+        if (bytes->size() > byteCount - out.size()) {
+            break;
+        }
+        out += *bytes;
     }
-    out.resize(std::min(out.size(), byteCount));
     return out;
 }
 

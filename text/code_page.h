@@ -41,7 +41,8 @@ inline constexpr char kLackingCharacter = '?';
 // The text in the page, each character the page lacks one '?'.
 std::string toCodePage(std::string_view text, const CodePage& page);
 
-// The same cut at `byteCount` bytes, which may fall inside a character of several bytes.
+// The same cut to at most `byteCount` bytes, in whole characters: a character of several
+// bytes that does not fit whole is left out, with everything after it.
 std::string toCodePage(std::string_view text, const CodePage& page, std::size_t byteCount);
 
 // The text in the page when the page holds every character of it; else nothing.

@@ -25,7 +25,7 @@ bool inputGoesOn() {
     std::array<char, 256> input{};
     const platform::Result<std::size_t> read =
         platform::readStandardInput(input.data(), input.size());
-    return !read.failed() && read.value > 0;
+    return !read.failed() && read.value() > 0;
 }
 
 } // namespace
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         constexpr std::string_view kHeld = "held\n";
         if (const platform::Status said = platform::writeStandardOutput(kHeld.data(), kHeld.size());
             said.failed()) {
-            writeError("hold-file: " + platform::systemErrorText(*said.error) + "\n");
+            writeError("hold-file: " + platform::systemErrorText(said.error()) + "\n");
             return 1;
         }
         while (inputGoesOn()) {

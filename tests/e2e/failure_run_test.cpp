@@ -453,7 +453,14 @@ TEST_F(FailureRun, FixedMissionWithEmptyLandChunkWritesNoPicture) {
 struct BlockedOutputCase {
     const char* name;
     const char* blockedPath;
-    enum Kind { symlinkToMission, hardLinkToMission, symlinkToRepairedCopy, folder, fifo } kind;
+    enum Kind {
+        symlinkToMission,
+        hardLinkToMission,
+        symlinkToRepairedCopy,
+        folder,
+        fifo,
+        linkToDevice, // /dev/null; a device to the Windows program too
+    } kind;
     bool repairedCopyComplete; // the failure comes at the picture, after the repair
 };
 
@@ -485,13 +492,18 @@ TEST_P(BlockedOutput, CannotBeCreatedAndTheMissionStaysIntact) {
         std::filesystem::create_directory(dir / c.blockedPath);
         break;
     case BlockedOutputCase::fifo:
-        // Opened without waiting for a reader, and refused because it cannot be emptied.
+        // Opened without waiting for a reader, and refused as not a file on a disk.
         ASSERT_EQ(mkfifo((dir / c.blockedPath).c_str(), 0600), 0);
         break;
+    case BlockedOutputCase::linkToDevice:
+        // What is written there is gone: never "OK!" with no picture behind it.
+        std::filesystem::create_symlink("/dev/null", dir / c.blockedPath);
+        break;
     }
-    const int systemError = c.kind == BlockedOutputCase::folder ? EISDIR
-                            : c.kind == BlockedOutputCase::fifo ? EINVAL
-                                                                : EBUSY;
+    const int systemError =
+        c.kind == BlockedOutputCase::folder                                              ? EISDIR
+        : c.kind == BlockedOutputCase::fifo || c.kind == BlockedOutputCase::linkToDevice ? ESPIPE
+                                                                                         : EBUSY;
     failsWith(mission, "Cannot create file \"" + shownPath(dir, c.blockedPath) + "\". " +
                            shownSystemText(systemError));
     if (c.repairedCopyComplete) {
@@ -518,7 +530,11 @@ INSTANTIATE_TEST_SUITE_P(
                           BlockedOutputCase::symlinkToRepairedCopy, true},
         BlockedOutputCase{"PictureIsFolder", "hill.dat.bmp", BlockedOutputCase::folder, true},
         BlockedOutputCase{"RepairedCopyIsFifo", "hill.dat._at", BlockedOutputCase::fifo, false},
-        BlockedOutputCase{"PictureIsFifo", "hill.dat.bmp", BlockedOutputCase::fifo, true}),
+        BlockedOutputCase{"PictureIsFifo", "hill.dat.bmp", BlockedOutputCase::fifo, true},
+        BlockedOutputCase{"RepairedCopyIsLinkToADevice", "hill.dat._at",
+                          BlockedOutputCase::linkToDevice, false},
+        BlockedOutputCase{"PictureIsLinkToADevice", "hill.dat.bmp", BlockedOutputCase::linkToDevice,
+                          true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Another program holds a file open, the way the program opens its mission. Windows lets

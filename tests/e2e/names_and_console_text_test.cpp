@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/code_pages.h"
 
 #include <cerrno>
 #include <clocale>
@@ -206,7 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         JapaneseNameCase{"FolderNamedLikeTheOldTailStaysEmpty", "表1", "表1._表1",
                          "\x95\x5C"
                          "1",
-                         "表1._"}),
+                         "表1._"},
+        // The "NAME" chunk's 32 bytes end in a whole character: a, then fifteen あ (82 A0) and
+        // a zero, never a lead byte 82 alone at the end.
+        JapaneseNameCase{"NameChunkEndsInAWholeCharacter", "a" + repeated("あ", 20) + ".dat",
+                         "a" + repeated("あ", 20) + ".dat._at", "a" + repeated("\x82\xA0", 15),
+                         ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ConsoleText : public MissionRun {

@@ -120,4 +120,12 @@ const text::CodePage& bytesCodePage() {
     return page;
 }
 
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 } // namespace missionfix::testing

@@ -12,11 +12,17 @@
 
 #include "text/code_page.h"
 
+#include <string>
+#include <string_view>
+
 namespace missionfix::testing {
 
 const text::CodePage& codePage1252();
 const text::CodePage& doubleByteCodePage();
 const text::CodePage& utf8CodePage();
 const text::CodePage& bytesCodePage();
+
+// The text `times` times over: names long enough to be cut.
+std::string repeated(std::string_view text, int times);
 
 } // namespace missionfix::testing

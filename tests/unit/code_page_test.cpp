@@ -12,14 +12,24 @@ namespace {
 
 using missionfix::testing::codePage1252;
 using missionfix::testing::doubleByteCodePage;
+using missionfix::testing::repeated;
+using missionfix::testing::utf8CodePage;
 using missionfix::text::CodePage;
 using missionfix::text::toCodePage;
 using missionfix::text::toCodePageExactly;
 
-enum class Page { cp1252, doubleByte };
+enum class Page { cp1252, doubleByte, utf8 };
 
 const CodePage& pageOf(Page page) {
-    return page == Page::cp1252 ? codePage1252() : doubleByteCodePage();
+    switch (page) {
+    case Page::cp1252:
+        return codePage1252();
+    case Page::doubleByte:
+        return doubleByteCodePage();
+    case Page::utf8:
+        break;
+    }
+    return utf8CodePage();
 }
 
 struct ConversionCase {
@@ -49,6 +59,7 @@ TEST_P(Conversion, IsExactOnlyWhenThePageHoldsEveryCharacter) {
 
 constexpr auto W = Page::cp1252;
 constexpr auto J = Page::doubleByte;
+constexpr auto U = Page::utf8;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Conversion,
@@ -87,14 +98,6 @@ void PrintTo(const CutCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::string repeated(std::string_view text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) {
-        out += text;
-    }
-    return out;
-}
-
 // The "NAME" chunk holds 32 bytes: the name is cut in the page's bytes, not its characters.
 class CutAtThirtyTwoBytes : public ::testing::TestWithParam<CutCase> {};
 
@@ -114,9 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"EachLackingCharacterIsOneByte", W, repeated("🗺Л", 20), std::string(32, '?')},
         CutCase{"BetweenDoubleByteCharacters", J, repeated("地図", 9),
                 repeated("\x92\x6E\x90\x7D", 8)},
-        // The cut may leave the first byte of a character alone at the end, as it always has.
+        // A character that does not fit whole is left out: no lead byte alone at the end.
         CutCase{"InsideADoubleByteCharacter", J, "a" + repeated("表", 20),
-                "a" + repeated("\x95\x5C", 15) + "\x95"}),
+                "a" + repeated("\x95\x5C", 15)},
+        CutCase{"InsideAUtf8Character", U, "a" + repeated("地", 20), "a" + repeated("地", 10)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "stream/errors.h"
 #include "stream/stream.h"
+#include "stream/system_handle.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/temp_dir.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -143,7 +145,7 @@ class FileStream : public ::testing::Test {
     // The message of the error that opening the file throws; a failure when it throws none.
     template <typename Error>
     std::string errorOpening(std::string_view name, FileMode mode,
-                             std::span<const FileId> protectedFiles = {}) {
+                             const ProtectedFiles& protectedFiles = {}) {
         try {
             TFileStream stream(path(name), mode, protectedFiles);
         } catch (const Error& error) {
@@ -194,8 +196,8 @@ TEST_P(FailedSeek, IsAnErrorOfTheStreamsUse) {
     const SeekFailureCase& c = GetParam();
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    THandleStream stream(ends[0], c.use);
-    const THandleStream otherEnd(ends[1], StreamUse::writing); // closed with the test
+    THandleStream stream(systemHandle(ends[0]), c.use);
+    const THandleStream otherEnd(systemHandle(ends[1]), StreamUse::writing); // closed with it
     if (c.use == StreamUse::reading) {
         EXPECT_THROW(stream.seek(c.offset, c.origin), EReadError);
     } else {
@@ -236,26 +238,67 @@ TEST_F(FileStream, OpenDirectoryIsRefused) {
               message("Cannot open file", "folder", EISDIR));
 }
 
-TEST_F(FileStream, CreateRefusesProtectedFileBeforeEmptyingIt) {
+TEST_F(FileStream, CreateRefusesAnOpenProtectedFileBeforeEmptyingIt) {
     TFileStream input = inputBehindALink();
-    const FileId id = input.fileId();
-    EXPECT_EQ(errorOpening<EFCreateError>("link", FileMode::create, {&id, 1}),
+    ProtectedFiles protectedFiles;
+    protectedFiles.add(input);
+    EXPECT_EQ(errorOpening<EFCreateError>("link", FileMode::create, protectedFiles),
               message("Cannot create file", "link", EBUSY));
     EXPECT_EQ(readFile(dir / "input"), "precious");
 }
 
+// A file protected by its path is the file the path reaches, whatever name reaches it later.
+TEST_F(FileStream, CreateRefusesTheFileAProtectedPathReaches) {
+    inputBehindALink().close();
+    ProtectedFiles protectedFiles;
+    protectedFiles.addFileAt(path("link"));
+    EXPECT_EQ(errorOpening<EFCreateError>("input", FileMode::create, protectedFiles),
+              message("Cannot create file", "input", EBUSY));
+    EXPECT_EQ(readFile(dir / "input"), "precious");
+}
+
+TEST_F(FileStream, AProtectedPathThatReachesNothingProtectsNothing) {
+    writeFile(dir / "other", "old");
+    ProtectedFiles protectedFiles;
+    protectedFiles.addFileAt(path("missing"));
+    TFileStream out(path("other"), FileMode::create, protectedFiles);
+    EXPECT_EQ(out.size(), 0);
+}
+
+// An output is a file on a disk, as the mission is: a FIFO or a device would swallow the
+// repaired copy, and it is refused, before anything is written, with the text of a seek such
+// a thing cannot do.
+struct NotAFileOutputCase {
+    const char* name;
+    enum Kind { fifo, linkToDevNull } kind;
+};
+
+void PrintTo(const NotAFileOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotAFileOutput : public FileStream,
+                       public ::testing::WithParamInterface<NotAFileOutputCase> {};
+
+TEST_P(NotAFileOutput, IsRefusedAsAnOutput) {
+    if (GetParam().kind == NotAFileOutputCase::fifo) {
+        ASSERT_EQ(mkfifo(path("out").c_str(), 0600), 0);
+    } else {
+        std::filesystem::create_symlink("/dev/null", dir / "out");
+    }
+    EXPECT_EQ(errorOpening<EFCreateError>("out", FileMode::create),
+              message("Cannot create file", "out", ESPIPE));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NotAFileOutput,
+                         ::testing::Values(NotAFileOutputCase{"Fifo", NotAFileOutputCase::fifo},
+                                           NotAFileOutputCase{"LinkToDevNull",
+                                                              NotAFileOutputCase::linkToDevNull}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FileStream, CreateInMissingFolderFails) {
     EXPECT_EQ(errorOpening<EFCreateError>("no/such/file", FileMode::create),
               message("Cannot create file", "no/such/file", ENOENT));
-}
-
-TEST_F(FileStream, IdOfAPathIsTheIdOfTheFileItReaches) {
-    TFileStream input = inputBehindALink();
-    const std::optional<FileId> id = fileIdOfPath(path("link"));
-    ASSERT_TRUE(id.has_value());
-    EXPECT_TRUE(id->known());
-    EXPECT_EQ(*id, input.fileId());
-    EXPECT_FALSE(fileIdOfPath(path("missing")).has_value());
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+# Puts missionfix.html together (cmake -P): page.html with the style, the page's script and
+# the worker's script put in where it names them.
+#
+#   cmake -DSOURCE=web -DCORE=missionfix-web.js -DVERSION=1.0.0 -DOUTPUT=missionfix.html -P ...
+cmake_minimum_required(VERSION 3.25)
+file(READ ${SOURCE}/page.html page)
+file(READ ${SOURCE}/page.css style)
+file(READ ${SOURCE}/page.js script)
+file(READ ${SOURCE}/code_pages.js code_pages)
+file(READ ${CORE} core)
+file(READ ${SOURCE}/worker.js worker)
+
+# Inside a script element, the HTML parser ends the script at "</script" and treats "<!--"
+# specially; in the scripts both can only be in strings or comments, where these forms mean
+# the same to JavaScript.
+function(inert_in_script name)
+  set(text "${${name}}")
+  string(REPLACE "</script" "<\\/script" text "${text}")
+  string(REPLACE "<!--" "<\\!--" text "${text}")
+  set(${name} "${text}" PARENT_SCOPE)
+endfunction()
+set(worker_script "${core}\n${code_pages}\n${worker}")
+set(script "${code_pages}\n${script}")
+inert_in_script(worker_script)
+inert_in_script(script)
+
+string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
+string(REPLACE "@STYLE@" "${style}" page "${page}")
+string(REPLACE "@PAGE_SCRIPT@" "${script}" page "${page}")
+string(REPLACE "@WORKER_SCRIPT@" "${worker_script}" page "${page}")
+file(WRITE ${OUTPUT} "${page}")

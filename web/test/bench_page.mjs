@@ -1,0 +1,75 @@
+// The page's speed against the program's, in one run on the same files (make bench): the time
+// from handing a mission to the page to its result line, and the program's time for the same
+// mission, as a ratio; and the peak memory of the browser's processes while it worked.
+//
+//   node bench_page.mjs --page missionfix.html --native missionfix --work FOLDER MISSION...
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {pathToFileURL} from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const args = process.argv.slice(2);
+const options = {};
+const files = [];
+for (let i = 0; i < args.length; ++i) {
+  if (args[i].startsWith('--')) options[args[i].slice(2)] = args[++i];
+  else files.push(path.resolve(args[i]));
+}
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-bench-'));
+const browser = await puppeteer.launch({
+  executablePath: chromium, headless: true, userDataDir: profile, protocolTimeout: 600000,
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+console.log(`page ${options.page} under ${await browser.version()}; program ${options.native}`);
+
+// The resident memory of the browser's processes, summed, in bytes.
+const root = browser.process().pid;
+function browserMemory() {
+  const pids = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=']).toString().trim().split('\n')
+    .map((line) => line.trim().split(/\s+/).map(Number));
+  const family = new Set([root]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, ppid] of pids) {
+      if (family.has(ppid) && !family.has(pid)) { family.add(pid); grown = true; }
+    }
+  }
+  return pids.filter(([pid]) => family.has(pid)).reduce((sum, [, , rss]) => sum + rss * 1024, 0);
+}
+
+const page = await browser.newPage();
+await page.goto(pathToFileURL(path.resolve(options.page)).href);
+await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+const idle = browserMemory();
+for (const file of files) {
+  const name = path.basename(file);
+  const folder = fs.mkdtempSync(path.join(options.work, 'native-'));
+  fs.copyFileSync(file, path.join(folder, name));
+  let start = process.hrtime.bigint();
+  execFileSync(path.resolve(options.native), [name], {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']});
+  const nativeSeconds = Number(process.hrtime.bigint() - start) / 1e9;
+  fs.rmSync(folder, {recursive: true, force: true});
+
+  await page.evaluate(() => document.getElementById('missions').replaceChildren());
+  let peak = 0;
+  const sampler = setInterval(() => { peak = Math.max(peak, browserMemory()); }, 50);
+  start = process.hrtime.bigint();
+  await (await page.$('#files')).uploadFile(file);
+  await page.waitForFunction(() => document.querySelector('#missions li[data-result]'),
+                             {polling: 10, timeout: 0});
+  const pageSeconds = Number(process.hrtime.bigint() - start) / 1e9;
+  clearInterval(sampler);
+  peak = Math.max(peak, browserMemory());
+  const line = await page.$eval('#missions .line', (e) => e.textContent);
+  const size = fs.statSync(file).size;
+  console.log(`${name} (${(size / 1048576).toFixed(1)} MiB): ${line}; page ${pageSeconds.toFixed(3)} s, ` +
+              `program ${nativeSeconds.toFixed(3)} s, ratio ${(pageSeconds / nativeSeconds).toFixed(2)}; ` +
+              `browser memory ${(idle / 1048576).toFixed(0)} MiB idle, ` +
+              `${(peak / 1048576).toFixed(0)} MiB at the peak (+${((peak - idle) / 1048576).toFixed(0)} MiB)`);
+}
+await browser.close();
+fs.rmSync(profile, {recursive: true, force: true});
