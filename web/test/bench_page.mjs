@@ -1,6 +1,9 @@
-// The page's speed against the program's, in one run on the same files (make bench): the time
-// from handing a mission to the page to its result line, and the program's time for the same
-// mission, as a ratio; and the peak memory of the browser's processes while it worked.
+// The page's speed against the program's, in one run on the same files (make bench): with the
+// page loaded and its worker ready (as a user's page is, loaded once for many missions), the
+// time from the mission handed to the page (the file button's change event) until its row
+// shows the result line and the downloads, measured by the page's own clock; against the
+// program's whole run on the same mission (started, repaired, picture written, exited), as a
+// ratio; and the peak memory of the browser's processes while it worked.
 //
 //   node bench_page.mjs --page missionfix.html --native missionfix --work FOLDER MISSION...
 import {execFileSync} from 'node:child_process';
@@ -57,11 +60,26 @@ for (const file of files) {
   await page.evaluate(() => document.getElementById('missions').replaceChildren());
   let peak = 0;
   const sampler = setInterval(() => { peak = Math.max(peak, browserMemory()); }, 50);
-  start = process.hrtime.bigint();
+  // The page's own clock: when the file button hands it the mission, and when the row first
+  // shows the result line and, on OK!, both downloads.
+  await page.evaluate(() => {
+    window.benchHanded = null;
+    window.benchShown = null;
+    document.getElementById('files').addEventListener(
+      'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
+    const list = document.getElementById('missions');
+    const watch = new MutationObserver(() => {
+      const row = list.querySelector('li[data-result]');
+      if (row && (row.dataset.result !== 'ok' || row.querySelectorAll('a.download').length === 2)) {
+        window.benchShown = performance.now();
+        watch.disconnect();
+      }
+    });
+    watch.observe(list, {childList: true, subtree: true, attributes: true});
+  });
   await (await page.$('#files')).uploadFile(file);
-  await page.waitForFunction(() => document.querySelector('#missions li[data-result]'),
-                             {polling: 10, timeout: 0});
-  const pageSeconds = Number(process.hrtime.bigint() - start) / 1e9;
+  await page.waitForFunction(() => window.benchShown !== null, {polling: 50, timeout: 0});
+  const pageSeconds = await page.evaluate(() => (window.benchShown - window.benchHanded) / 1000);
   clearInterval(sampler);
   peak = Math.max(peak, browserMemory());
   const line = await page.$eval('#missions .line', (e) => e.textContent);
