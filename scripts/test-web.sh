@@ -30,18 +30,8 @@ mkdir -p "$work/missions" "$work/native"
 make_mission=$native/tools/make-mission
 missions=$work/missions
 
-# The fuzzing seeds, as fuzz/run.sh makes them.
-"$make_mission" "$missions/editor.dat"
-"$make_mission" --fixed "$missions/fixed.dat"
-"$make_mission" --empty-chunks "$missions/editor-empty-chunks.dat"
-"$make_mission" --fixed --empty-chunks "$missions/fixed-empty-chunks.dat"
-"$make_mission" --text 'Turn=100Turn=1000 Turn=10' --trailing 64 "$missions/editor-turns-trailing.dat"
-dots=$(head -c 61437 /dev/zero | tr '\0' .)
-"$make_mission" --text "${dots}Turn=100 Turn=1000" "$missions/editor-turn-across-pieces.dat"
-"$make_mission" --fixed --text "${dots}...Turn=100" "$missions/fixed-zero-before-piece.dat"
-printf '\0' | dd of="$missions/fixed-zero-before-piece.dat" bs=1 seek=$((2100 + 61439)) conv=notrunc status=none
-head -c 200 "$missions/editor.dat" >"$missions/editor-head.dat"
-head -c 2200 "$missions/fixed.dat" >"$missions/fixed-head.dat"
+# The fuzzing seeds.
+bash "$root/fuzz/make-seeds.sh" "$make_mission" "$missions"
 # A text chunk of 8 MiB: read through many pieces, with the progress shown.
 "$make_mission" --turn-text 8388608 "$missions/editor-text-8mib.dat"
 corpus=0

@@ -176,11 +176,20 @@ platform::Handle openHandle(const std::string& path, FileMode mode,
     return opened.value();
 }
 
+// The holder is made first, so that a file once open always has a stream to close it.
+std::unique_ptr<THandleStream::SystemHandle>
+openSystemHandle(const std::string& path, FileMode mode,
+                 std::span<const platform::FileId> protectedFiles) {
+    auto holder = systemHandle(platform::Handle{});
+    holder->handle = openHandle(path, mode, protectedFiles);
+    return holder;
+}
+
 } // namespace
 
 TFileStream::TFileStream(const std::string& path, FileMode mode,
                          const ProtectedFiles& protectedFiles)
-    : THandleStream(systemHandle(openHandle(path, mode, protectedFiles.ids_->ids)),
+    : THandleStream(openSystemHandle(path, mode, protectedFiles.ids_->ids),
                     mode == FileMode::create ? StreamUse::writing : StreamUse::reading) {}
 
 } // namespace missionfix
