@@ -14,9 +14,9 @@
 // WebAssembly heap (a few MiB), one read block and kPiecesHeld pieces of each output.
 'use strict';
 
-// The largest mission the page takes: the core's offsets in emscripten's file system are
-// 32-bit signed numbers, and the browser holds the repaired copy, about as large, as a Blob
-// (Chromium keeps large Blobs on disk).
+// The largest mission the page takes, as the page states it. The worker's memory does not grow
+// with the mission, but the browser keeps the repaired copy, about as large, as a Blob until
+// the page is closed (Chromium moves large Blobs to disk).
 const kLargestMission = 512 * 1024 * 1024;
 const kMissionFolder = '/missions';
 const kInputFolder = '/input';
