@@ -24,9 +24,11 @@ const kInputFolder = '/input';
 // in the core's pieces of 61440 bytes spent most of its time there.
 const kReadBlock = 8 * 1024 * 1024;
 // An output grown by MEMFS's own storage is copied whole each time it grows by an eighth; in
-// pieces, nothing is copied but the bytes written.
+// pieces, nothing is copied but the bytes written. Handing a piece to the browser as a Blob of
+// its own costs more than the one Blob made at the end (about 2 s more for 64 MiB, measured by
+// make bench-web), so only an output beyond kPiecesHeld pieces (64 MiB) hands pieces over early.
 const kPieceSize = 4 * 1024 * 1024;
-const kPiecesHeld = 4;
+const kPiecesHeld = 16;
 
 // Reads the part of the File at position into buffer from the block held, reading the block
 // first when position is outside it.
