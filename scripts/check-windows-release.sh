@@ -5,13 +5,14 @@
 #
 # - its application manifest: resource type RT_MANIFEST (24), id 1, the one Windows reads when
 #   it starts a program; well-formed XML that declares Windows 7, 8, 8.1 and 10/11 as
-#   supported and long paths as understood, and that requests no execution level (which
+#   supported, and no other, and long paths as understood, and that requests no execution level (which
 #   would turn off the file virtualisation that a mission under Program Files relies on) and
 #   sets no code page (the program writes the NAME chunk in the system's ANSI code page);
 # - its icon: the first icon group (RT_GROUP_ICON, 14), id 1, with images of 16, 32, 48 and
 #   256 pixels, each an RT_ICON (3) resource of its own;
 # - its version information, with the version set in CMakeLists.txt, the program's names and
-#   its purpose, the copyright line of LICENSE and the licence's name;
+#   its purpose, the copyright line of LICENSE, the licence's name and the Windows versions
+#   the program is made for, the ones its manifest declares and README.md names;
 # - no symbols and no debugging sections: it is the release build, stripped.
 #
 # windres turns the exe's resources back into resource-script text; the manifest is in there
@@ -74,6 +75,9 @@ for os in "${!supported_os[@]}"; do
     grep -Fqi "<supportedOS Id=\"{${supported_os[$os]}}\"/>" <<<"$manifest" ||
         fail "its manifest does not declare $os as supported"
 done
+declared=$(grep -o '<supportedOS ' <<<"$manifest" | wc -l)
+((declared == ${#supported_os[@]})) ||
+    fail "its manifest declares $declared Windows versions, not the ${#supported_os[@]} above"
 grep -Eq 'xmlns(:[a-z0-9]+)?="http://schemas.microsoft.com/SMI/2016/WindowsSettings"' \
     <<<"$manifest" || fail "its manifest lacks the 2016 windowsSettings namespace"
 grep -Eq '<([a-z0-9]+:)?longPathAware>true</([a-z0-9]+:)?longPathAware>' <<<"$manifest" ||
@@ -107,6 +111,13 @@ copyright=$(grep -m1 '^Copyright ' "$root/LICENSE") || fail "LICENSE has no copy
 expect_value LegalCopyright "$copyright"
 grep -Eq '^ +VALUE "Comments", ".*MIT licence.*"$' <<<"$resources" ||
     fail "its version resource does not name the MIT licence in its comments"
+# The Windows versions of the manifest, named in the same words by the version resource and
+# by the README.
+made_for="made for Windows 7, 8, 8.1, 10 and 11"
+grep -Eqi "^ +VALUE \"Comments\", \".*$made_for.*\"\$" <<<"$resources" ||
+    fail "its version resource's comments do not say it is $made_for"
+tr '\n' ' ' <"$root/README.md" | tr -s ' ' | grep -Fq "$made_for" ||
+    fail "README.md does not say missionfix is $made_for"
 
 # The icon group: windres shows each image as a line "\WWW\HHH\000\000", planes, bits,
 # bytes, id, the width and height in octal (0 for 256).
@@ -128,5 +139,6 @@ headers=$(i686-w64-mingw32-objdump -h -p "$exe")
 grep -q 'symbols stripped' <<<"$headers" || fail "its symbols are not stripped"
 grep -q ' \.debug_' <<<"$headers" && fail "it still holds debugging sections"
 
-echo "$exe: manifest (Windows 7 to 11, longPathAware, no execution level, no code page)," \
-    "icon of ${sides[*]} pixels, version $version, MIT licence, stripped"
+echo "$exe: manifest (Windows 7 to 11, as the version resource and README.md say;" \
+    "longPathAware, no execution level, no code page), icon of ${sides[*]} pixels," \
+    "version $version, MIT licence, stripped"

@@ -6,7 +6,8 @@
 # writes into OUTPUT_FOLDER:
 #   missionfix-VERSION-windows-x86.zip     missionfix.exe (the 32-bit program that
 #                                          `make test-windows` tests), README.txt (the user's
-#                                          part of README.md, CRLF line ends), LICENSE.txt
+#                                          part of README.md as plain text, made by
+#                                          readme-text.sh), LICENSE.txt
 #   missionfix-VERSION-linux-x86_64.tar.gz missionfix-VERSION-linux-x86_64/ with the statically
 #                                          linked missionfix, README.md, LICENSE
 #   missionfix-VERSION-web.html            the browser page (WEB_BUILD/missionfix.html, the one
@@ -64,26 +65,12 @@ for file in out.txt hill.dat._at hill.dat.bmp; do
         fail "$program writes another $file than $native/missionfix"
 done
 
-# The user's part of README.md ends at this line; the rest is for people who build the
-# program.
-user_part_end='<!-- The user'"'"'s part ends here'
-grep -q "^$user_part_end" "$root/README.md" || fail "README.md has no line starting '$user_part_end'"
-
-# Markdown read as plain text in Notepad: no code fences, no backticks, bold or italic marks,
-# links as "text (address)", CRLF line ends.
-plain_text_readme() {
-    awk -v end="$user_part_end" 'index($0, end) == 1 { exit } { print }' "$root/README.md" |
-        sed -e '/^```/d' -e 's/`//g' -e 's/\*\*//g' -e 's/\*\([^* ][^*]*\)\*/\1/g' \
-            -e 's/\[\([^]]*\)\](\([^)]*\))/\1 (\2)/g' |
-        sed -e 's/$/\r/'
-}
-
 stage=$check/stage
 windows_name=missionfix-$version-windows-x86
 linux_name=missionfix-$version-linux-x86_64
 mkdir -p "$stage/$windows_name" "$stage/$linux_name"
 cp "$exe" "$stage/$windows_name/missionfix.exe"
-plain_text_readme >"$stage/$windows_name/README.txt"
+bash "$root/scripts/readme-text.sh" "$root/README.md" >"$stage/$windows_name/README.txt"
 sed -e 's/$/\r/' "$root/LICENSE" >"$stage/$windows_name/LICENSE.txt"
 cp "$program" "$stage/$linux_name/missionfix"
 cp "$root/README.md" "$stage/$linux_name/README.md"

@@ -7,10 +7,11 @@
 #include "tools/random_mission.h"
 #include "tools/sample_mission.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,18 +32,32 @@ int usage() {
                  "  --trailing N     N bytes after the land chunk, which the repair drops\n"
                  "  --random N       a mission made at random from the number N: any shape\n"
                  "                   the layout allows, some broken (cut short, a wrong\n"
-                 "                   length, changed bytes); the same N, the same bytes\n";
+                 "                   length, changed bytes); the same N, the same bytes\n"
+                 "Numbers are whole numbers in decimal digits; one out of range is refused.\n";
     return 2;
 }
 
-bool parseCount(const char* text, std::size_t& count) {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (end == text || *end != '\0') {
-        return false;
+// A whole number in decimal digits alone, within the range of T: a sign, a blank or a number
+// T cannot hold is refused rather than wrapped, so that two different arguments never give
+// the same mission.
+template <typename T> std::optional<T> parseNumber(std::string_view text) {
+    T value{};
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end) {
+        return std::nullopt;
     }
-    count = static_cast<std::size_t>(value);
-    return true;
+    return value;
+}
+
+// The number after `option`, or nothing after saying why it is refused.
+template <typename T> std::optional<T> numberAfter(std::string_view option, std::string_view text) {
+    const std::optional<T> value = parseNumber<T>(text);
+    if (!value) {
+        std::cerr << "make-mission: " << option << " takes a whole number from 0 to "
+                  << std::numeric_limits<T>::max() << ", not \"" << text << "\"\n";
+    }
+    return value;
 }
 
 } // namespace
@@ -54,20 +69,28 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        std::size_t count = 0;
-        if (arg == "--fixed") {
+        if (arg == "--random" && hasValue) {
+            randomSeed = numberAfter<std::uint64_t>(arg, argv[++i]);
+            if (!randomSeed) {
+                return 2;
+            }
+        } else if ((arg == "--turn-text" || arg == "--trailing") && hasValue) {
+            const std::optional<std::size_t> count = numberAfter<std::size_t>(arg, argv[++i]);
+            if (!count) {
+                return 2;
+            }
+            if (arg == "--turn-text") {
+                parts.textBody = turnText(*count);
+            } else {
+                parts.trailing.assign(*count, '\x7E');
+            }
+        } else if (arg == "--fixed") {
             parts.form = MissionForm::fixed;
         } else if (arg == "--text" && hasValue) {
             parts.textBody = argv[++i];
-        } else if (arg == "--turn-text" && hasValue && parseCount(argv[++i], count)) {
-            parts.textBody = turnText(count);
         } else if (arg == "--empty-chunks") {
             parts.passBody.clear();
             parts.textBody.clear();
-        } else if (arg == "--trailing" && hasValue && parseCount(argv[++i], count)) {
-            parts.trailing.assign(count, '\x7E');
-        } else if (arg == "--random" && hasValue && parseCount(argv[++i], count)) {
-            randomSeed = count;
         } else if (!arg.starts_with("--") && output.empty()) {
             output = arg;
         } else {

@@ -3,6 +3,7 @@
 #include "gtest/gtest.h"
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/closing_wait_answers.h"
 
 #include <regex>
 
@@ -99,23 +100,13 @@ TEST_F(ConsoleDialogue, SuccessfulRunDoesNotWait) {
 
 enum class Path { usage, failure };
 
-struct WaitCase {
-    const char* name;
-    std::string reply;
-    bool accepted; // ends the wait normally, status 0; otherwise "Invalid numeric input"
-};
-
-void PrintTo(const WaitCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ClosingWait : public ConsoleDialogue,
-                    public ::testing::WithParamInterface<std::tuple<Path, WaitCase>> {};
+                    public ::testing::WithParamInterface<std::tuple<Path, WaitAnswer>> {};
 
 TEST_P(ClosingWait, EndsOnANumberOrTheEndOfInput) {
     const auto& [path, c] = GetParam();
     RunOptions options;
-    options.standardInput = c.reply;
+    options.standardInput = c.typed;
     const RunResult result =
         path == Path::usage ? runWith({}, options) : runWith({"missing.dat"}, options);
     const std::string lines =
@@ -126,38 +117,15 @@ TEST_P(ClosingWait, EndsOnANumberOrTheEndOfInput) {
     expectWaitEnded(result, c.accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, ClosingWait,
-    ::testing::Combine(
-        ::testing::Values(Path::usage, Path::failure),
-        ::testing::Values(
-            WaitCase{"EndOfInput", "", true}, WaitCase{"Number", "5\n", true},
-            WaitCase{"NumberWithoutLineEnd", "5", true},
-            WaitCase{"EmptyLinesThenNumber", "\n\r\n\n  \t5\r\n", true},
-            WaitCase{"EmptyLinesThenEndOfInput", "\n\n\n", true},
-            WaitCase{"EmptyLinesThenWord", "\n\n\nabc\n", false},
-            WaitCase{"Negative", "-12\n", true}, WaitCase{"Plus", "+7\n", true},
-            WaitCase{"Largest", "2147483647\n", true}, WaitCase{"Smallest", "-2147483648\n", true},
-            WaitCase{"TooLarge", "2147483648\n", false}, WaitCase{"Dollar", "$1F\n", true},
-            WaitCase{"LowerX", "x1f\n", true}, WaitCase{"UpperX", "X1F\n", true},
-            WaitCase{"ZeroX", "0x7fffffff\n", true}, WaitCase{"HexTooLarge", "$100000000\n", false},
-            WaitCase{"OnlyDollar", "$\n", false}, WaitCase{"OnlySign", "-\n", false},
-            WaitCase{"Word", "abc\n", false}, WaitCase{"NumberThenLetters", "5x\n", false},
-            WaitCase{"Decimal", "1.5\n", false},
-            WaitCase{"OnlyTheFirstWordCounts", "5 abc\n", true},
-            WaitCase{"EndOfFileCharacter", "\x1A", true},
-            WaitCase{"EndOfFileCharacterAfterEmptyLines",
-                     "\n\n\x1A"
-                     "abc",
-                     true},
-            WaitCase{"EndOfFileCharacterEndsANumber",
-                     "12\x1A"
-                     "abc",
-                     true})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param) == Path::usage ? "Usage" : "Failure") +
-               std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Replies, ClosingWait,
+                         ::testing::Combine(::testing::Values(Path::usage, Path::failure),
+                                            ::testing::ValuesIn(closingWaitAnswers())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Path::usage
+                                                    ? "Usage"
+                                                    : "Failure") +
+                                    std::get<1>(info.param).name;
+                         });
 
 // An answer far longer than any number is still read to its end, but judged by its value in
 // a few bytes: within an address space smaller than the answer, the wait ends as it does for

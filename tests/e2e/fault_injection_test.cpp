@@ -58,8 +58,8 @@ enum class Sample {
     smallFixed,
 };
 
-// Where the limit is meant to fall; checked against the sizes, so a wrong row in the table
-// shows as such rather than as a program fault.
+// Where the disk is meant to fill up, in both tables; checked against the sizes, so that a
+// wrong row shows as such rather than as a program fault.
 enum class Cut { repairedCopy, picture, nothing };
 
 struct DiskFullCase {
@@ -90,15 +90,30 @@ MissionParts partsOf(Sample sample) {
     return parts;
 }
 
+// The repaired copy of a mission built from `parts`, whose name the program derives from
+// "hill.dat": an editor-form mission gets the name "hill", a repaired one keeps its own.
+std::string repairedCopyOf(const MissionParts& parts) {
+    const std::string missionName = parts.form == MissionForm::editor ? "hill" : "";
+    return expectedRepairedCopy(parts, missionName, withTurnLimitsRepaired(parts.textBody));
+}
+
+// The first `room` bytes of the repaired copy, as a failed run leaves them: the size field is
+// still the one copied from the mission, since the fix-up comes last.
+std::string partialCopy(const std::string& copy, const std::string& mission, std::size_t room) {
+    std::string partial = copy.substr(0, room);
+    for (std::size_t i = 4; i < 8 && i < partial.size(); ++i) {
+        partial[i] = mission[i];
+    }
+    return partial;
+}
+
 class DiskFull : public MissionRun, public ::testing::WithParamInterface<DiskFullCase> {};
 
 TEST_P(DiskFull, OutputsHoldWhatWasWrittenBeforeTheDiskFilledUp) {
     const DiskFullCase& c = GetParam();
     const MissionParts parts = partsOf(c.sample);
     const std::string mission = buildMission(parts);
-    const std::string missionName = parts.form == MissionForm::editor ? "hill" : "";
-    const std::string copy =
-        expectedRepairedCopy(parts, missionName, withTurnLimitsRepaired(parts.textBody));
+    const std::string copy = repairedCopyOf(parts);
     const std::string picture = expectedPicture(parts.land);
 
     const Cut cut = c.limit < copy.size()      ? Cut::repairedCopy
@@ -119,10 +134,7 @@ TEST_P(DiskFull, OutputsHoldWhatWasWrittenBeforeTheDiskFilledUp) {
     EXPECT_SAME_BYTES(file("hill.dat"), mission) << "the mission itself must never change";
 
     if (cut == Cut::repairedCopy) {
-        std::string partial = copy;
-        partial.replace(4, 4, mission, 4, 4); // the size field, as copied from the mission
-        partial.resize(c.limit);
-        EXPECT_SAME_BYTES(file("hill.dat._at"), partial);
+        EXPECT_SAME_BYTES(file("hill.dat._at"), partialCopy(copy, mission, c.limit));
         EXPECT_FALSE(exists("hill.dat.bmp")) << "no picture after a failed repair";
     } else {
         EXPECT_SAME_BYTES(file("hill.dat._at"), copy);
@@ -206,16 +218,12 @@ struct FullDiskRun {
     bool pictureExists = false;
 };
 
-// Where the disk is meant to fill up; checked against the sizes, so that a wrong row shows
-// as such rather than as a program fault.
-enum class Stop { repairedCopy, picture, nothing };
-
 struct FullDiskCase {
     const char* name;
     Sample sample;
     // The pages left free beside the mission, given the pages the whole repaired copy takes.
     std::size_t (*freePages)(std::size_t copyPages);
-    Stop stop;
+    Cut cut;
 };
 
 void PrintTo(const FullDiskCase& c, std::ostream* os) {
@@ -256,17 +264,15 @@ TEST_P(FullDisk, OutputsHoldWhatFitAndTheRunSaysWriteError) {
     const FullDiskCase& c = GetParam();
     const MissionParts parts = partsOf(c.sample);
     const std::string mission = buildMission(parts);
-    const std::string copy =
-        expectedRepairedCopy(parts, "hill", withTurnLimitsRepaired(parts.textBody));
+    const std::string copy = repairedCopyOf(parts);
     const std::string picture = expectedPicture(parts.land);
     const std::size_t freePages = c.freePages(pagesFor(copy.size()));
     const std::size_t room = freePages * kPage;
-    const Stop stop = room < copy.size() ? Stop::repairedCopy
-                      : freePages < pagesFor(copy.size()) + pagesFor(picture.size())
-                          ? Stop::picture
-                          : Stop::nothing;
-    ASSERT_EQ(stop, c.stop) << "the disk fills up elsewhere than the case says: the copy is "
-                            << copy.size() << " bytes, the picture " << picture.size();
+    const Cut cut = room < copy.size() ? Cut::repairedCopy
+                    : freePages < pagesFor(copy.size()) + pagesFor(picture.size()) ? Cut::picture
+                                                                                   : Cut::nothing;
+    ASSERT_EQ(cut, c.cut) << "the disk fills up elsewhere than the case says: the copy is "
+                          << copy.size() << " bytes, the picture " << picture.size();
 
     const FullDiskRun tested =
         runOnSmallDisk(RunOptions::Program::underTest, "tested", mission, freePages);
@@ -275,17 +281,13 @@ TEST_P(FullDisk, OutputsHoldWhatFitAndTheRunSaysWriteError) {
                      << "); mounting needs root";
     }
     EXPECT_EQ(tested.result.out,
-              stop == Stop::nothing ? std::string(kOkOutput) : failureOutput("Stream write error"));
+              cut == Cut::nothing ? std::string(kOkOutput) : failureOutput("Stream write error"));
     EXPECT_EQ(tested.result.err, "");
     EXPECT_EQ(tested.result.exitStatus, 0);
     EXPECT_SAME_BYTES(tested.mission, mission) << "the mission itself must never change";
 
-    if (stop == Stop::repairedCopy) {
-        std::string partial = copy.substr(0, room);
-        for (std::size_t i = 4; i < 8 && i < partial.size(); ++i) {
-            partial[i] = mission[i]; // the size field, as copied from the mission
-        }
-        EXPECT_SAME_BYTES(tested.copy, partial);
+    if (cut == Cut::repairedCopy) {
+        EXPECT_SAME_BYTES(tested.copy, partialCopy(copy, mission, room));
         EXPECT_FALSE(tested.pictureExists) << "no picture after a failed repair";
     } else {
         EXPECT_SAME_BYTES(tested.copy, copy);
@@ -308,23 +310,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Not even the file header of the copy fits.
         FullDiskCase{"InTheRepairedCopysHeader", Sample::editor,
-                     [](std::size_t) -> std::size_t { return 0; }, Stop::repairedCopy},
+                     [](std::size_t) -> std::size_t { return 0; }, Cut::repairedCopy},
         // 81920 bytes: inside the text body, which runs from 2100 to 202100.
         FullDiskCase{"InTheRepairedCopysText", Sample::editorLargeText,
-                     [](std::size_t) -> std::size_t { return 20; }, Stop::repairedCopy},
+                     [](std::size_t) -> std::size_t { return 20; }, Cut::repairedCopy},
         // 409600 bytes: inside the land pixels, which start at 2324.
         FullDiskCase{"InTheRepairedCopysLand", Sample::editor,
-                     [](std::size_t) -> std::size_t { return 100; }, Stop::repairedCopy},
+                     [](std::size_t) -> std::size_t { return 100; }, Cut::repairedCopy},
         // The copy fits whole; not one byte of the picture's header and palette.
         FullDiskCase{"InThePicturesHeader", Sample::editor,
-                     [](std::size_t copyPages) { return copyPages; }, Stop::picture},
+                     [](std::size_t copyPages) { return copyPages; }, Cut::picture},
         // 50 pages of the picture: header, palette and the first 105 rows.
         FullDiskCase{"InThePicturesRows", Sample::editor,
-                     [](std::size_t copyPages) { return copyPages + 50; }, Stop::picture},
+                     [](std::size_t copyPages) { return copyPages + 50; }, Cut::picture},
         // Both outputs fit to the last page: the run succeeds.
         FullDiskCase{"BothOutputsFit", Sample::editor,
                      [](std::size_t copyPages) { return copyPages + pagesFor(kPictureSize); },
-                     Stop::nothing}),
+                     Cut::nothing}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,15 +1,16 @@
 // The Windows program's icon, read back out of the exe the way Explorer finds it: through the
 // PE headers to the resource section, its first icon group, and the icon images that group
-// names. Only the file is read, so no wine is needed; the largest image is written out as an
-// ordinary bitmap beside the test program, for a person to look at.
+// names. Only the file is read, so no wine is needed. Each image must be the one the
+// project's drawing code (tools/icon_picture.cpp) draws at its side; the largest is also
+// written out as an ordinary bitmap beside the test program, for a person to look at.
 //
 //   DOS header         "MZ"; at 0x3C, the offset of the PE signature
 //   "PE\0\0"           then the COFF header, 20 bytes: the number of sections at 2, the size
 //                      of the optional header at 16
-//   optional header    magic 0x10B (PE32, the 32-bit program) or 0x20B (PE32+, the 64-bit one
-//                      that make test-windows may test); its data directories start at 96
-//                      (PE32) or 112 (PE32+), 8 bytes each: RVA and size; entry 2 is the
-//                      resource section's
+//   optional header    magic 0x10B: PE32, a 32-bit program (a 64-bit one, PE32+, has 0x20B
+//                      and another layout, and is refused here as make test-windows refuses
+//                      it); its data directories start at 96, 8 bytes each: RVA and size;
+//                      entry 2 is the resource section's
 //   section table      after the optional header, 40 bytes per section: RVA at 12, size of
 //                      its raw data at 16, file offset of that data at 20
 //
@@ -29,6 +30,8 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 #include "text/little_endian.h"
+#include "tools/icon_file.h"
+#include "tools/icon_picture.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -51,9 +54,7 @@ constexpr std::size_t kCoffHeaderSize = 20;
 constexpr std::size_t kSectionCountAt = 2;
 constexpr std::size_t kOptionalHeaderSizeAt = 16;
 constexpr std::uint16_t kPe32Magic = 0x10B;
-constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 constexpr std::size_t kPe32DataDirectoriesAt = 96;
-constexpr std::size_t kPe32PlusDataDirectoriesAt = 112;
 constexpr std::size_t kDataDirectorySize = 8;
 constexpr std::size_t kResourceDirectory = 2;
 constexpr std::size_t kSectionHeaderSize = 40;
@@ -68,7 +69,7 @@ constexpr std::size_t kGroupEntrySize = 14;
 static_assert(kPe32DataDirectoriesAt + kDataDirectorySize * (kResourceDirectory + 1) == 120);
 static_assert(kResourceDirectoryHeaderSize + 2 * kResourceEntrySize == 32);
 
-// The resources of a PE file, found through its headers; every read is checked against the
+// The resources of a PE32 file, found through its headers; every read is checked against the
 // file's end, and a layout that does not hold throws std::runtime_error.
 class ExeResources {
   public:
@@ -79,13 +80,11 @@ class ExeResources {
         }
         const std::size_t coff = pe + kPeSignatureSize;
         const std::size_t optional = coff + kCoffHeaderSize;
-        const std::uint16_t magic = u16(optional);
-        if (magic != kPe32Magic && magic != kPe32PlusMagic) {
+        if (const std::uint16_t magic = u16(optional); magic != kPe32Magic) {
             throw std::runtime_error("optional header magic " + std::to_string(magic) +
-                                     " is neither PE32 nor PE32+");
+                                     " is not PE32's: the program is no 32-bit one");
         }
-        const std::size_t directories =
-            optional + (magic == kPe32Magic ? kPe32DataDirectoriesAt : kPe32PlusDataDirectoriesAt);
+        const std::size_t directories = optional + kPe32DataDirectoriesAt;
         resourceRva_ = u32(directories + kDataDirectorySize * kResourceDirectory);
         if (resourceRva_ == 0) {
             throw std::runtime_error("no resource section");
@@ -302,19 +301,30 @@ TEST_F(WindowsProgramIcon, MaskLeavesEveryPixelOpaque) {
     }
 }
 
-TEST_F(WindowsProgramIcon, LargestImageIsWrittenOutAsABitmap) {
+// The exe carries the icon that the project draws, byte for byte, at every side: each image
+// is the one an icon file of the drawing at that side holds after its 22 bytes of directory.
+TEST_F(WindowsProgramIcon, ImagesAreTheProgramIconAsDrawn) {
+    constexpr std::size_t kOneImageDirectorySize = 6 + 16;
+    for (const GroupEntry& entry : group) {
+        SCOPED_TRACE("side " + std::to_string(entry.side));
+        const std::vector<std::byte> drawn = icons::iconFile({icons::drawProgramIcon(entry.side)});
+        ASSERT_GT(drawn.size(), kOneImageDirectorySize);
+        EXPECT_TRUE(std::ranges::equal(
+            iconData(entry), std::span<const std::byte>(drawn).subspan(kOneImageDirectorySize)))
+            << "the icon image of the exe is not the one tools/icon_picture.cpp draws";
+    }
+
+    // The largest, as an ordinary bitmap for a person to look at.
     const auto largest =
         std::max_element(group.begin(), group.end(),
                          [](const GroupEntry& a, const GroupEntry& b) { return a.side < b.side; });
     ASSERT_NE(largest, group.end());
-    const ReadIconImage image = readIconImage(iconData(*largest));
-    const std::vector<std::byte> bitmap = bitmapFileOf(image);
+    const std::vector<std::byte> bitmap = bitmapFileOf(readIconImage(iconData(*largest)));
     const std::filesystem::path path =
         std::filesystem::read_symlink("/proc/self/exe").parent_path() /
         ("icon-" + std::to_string(largest->side) + ".bmp");
     writeFile(path, std::string_view(reinterpret_cast<const char*>(bitmap.data()), bitmap.size()));
     std::cout << "the icon's " << largest->side << " pixel picture: " << path.string() << "\n";
-    EXPECT_EQ(readFile(path).size(), 14 + 40 + 1024 + image.pixels.size());
 }
 
 } // namespace

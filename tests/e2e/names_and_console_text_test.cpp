@@ -48,7 +48,7 @@ struct NameCase {
     const char* name;
     std::string mission;         // with '/' between folders
     std::string windowsRepaired; // the repaired copy the Windows program writes
-    std::string repaired;        // the one the program built for this machine writes
+    std::string posixRepaired;   // the one a POSIX program writes, counting the name in bytes
     std::string missionName;     // the mission name, before the code page and the cut at 32
 };
 
@@ -59,9 +59,22 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 class AnyName : public NamesRun, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(AnyName, IsRepairedWithTheNameInTheCodePage) {
+    if (!testingWindowsProgram()) {
+        GTEST_SKIP() << "the program under test is not a Windows program: its names are bytes, "
+                        "with no code page between (IsRepairedWithTheNameAsItsBytes)";
+    }
     const NameCase& c = GetParam();
-    const std::string& repaired = testingWindowsProgram() ? c.windowsRepaired : c.repaired;
-    repairsTo(MissionParts{}, c.mission, repaired, inAnsiCodePage(programPath(c.missionName)));
+    repairsTo(MissionParts{}, c.mission, c.windowsRepaired,
+              inAnsiCodePage(programPath(c.missionName)));
+}
+
+TEST_P(AnyName, IsRepairedWithTheNameAsItsBytes) {
+    if (testingWindowsProgram()) {
+        GTEST_SKIP() << "the program under test is a Windows program: its names are characters "
+                        "in a code page (IsRepairedWithTheNameInTheCodePage)";
+    }
+    const NameCase& c = GetParam();
+    repairsTo(MissionParts{}, c.mission, c.posixRepaired, c.missionName);
 }
 
 // On Windows "the last two characters" of a name the code page cannot hold are two
@@ -113,6 +126,10 @@ TEST_F(NamesRun, LongPathInMessagesIsTheOrdinaryFullPath) {
 // An 8-bit command line would hand over "Lódz.dat" for "Łódź.dat" (the code page's
 // lookalikes), and the mission beside it would be repaired instead.
 TEST_F(NamesRun, LookalikeNeighbourIsNeverTouched) {
+    if (!testingWindowsProgram()) {
+        GTEST_SKIP() << "the program under test is not a Windows program: it is given the "
+                        "name's bytes, with no 8-bit command line that could change them";
+    }
     MissionParts neighbour;
     neighbour.textBody = "[rules]\nTurn=100\nthe other mission\n";
     const std::string neighbourBytes = buildMission(neighbour);
@@ -211,6 +228,10 @@ class ConsoleText : public MissionRun {
 };
 
 TEST_F(ConsoleText, PipeGetsTheCodePageBytes) {
+    if (!testingWindowsProgram()) {
+        GTEST_SKIP() << "the program under test is not a Windows program: it writes the "
+                        "name's bytes as they are, with no code page between";
+    }
     const RunResult result = runOn(missing);
     EXPECT_EQ(result.out, failureOutput(inAnsiCodePage(failureMessage())));
     EXPECT_EQ(result.exitStatus, 0);

@@ -2,13 +2,13 @@
 #include "gtest/gtest.h"
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/turn_limit_cases.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 using namespace missionfix::testing;
-using namespace std::string_literals;
 using missionfix::samples::buildMission;
 using missionfix::samples::chunk;
 using missionfix::samples::chunkHeader;
@@ -129,16 +129,6 @@ TEST_F(RepairRun, GuidFirstAndLandLastReplacesGuidAndKeepsLand) {
     EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }
 
-struct TurnCase {
-    std::string name;
-    std::string text;
-    std::string repaired;
-};
-
-void PrintTo(const TurnCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class TurnLimit : public RepairRun, public ::testing::WithParamInterface<TurnCase> {};
 
 TEST_P(TurnLimit, TextChunkIsRepairedAsExpected) {
@@ -149,42 +139,14 @@ TEST_P(TurnLimit, TextChunkIsRepairedAsExpected) {
                       expectedRepairedCopy(parts, "hill", GetParam().repaired));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TurnLimit,
-    ::testing::Values(
-        TurnCase{"Single", "Turn=100", "Turn=99 "},
-        TurnCase{"OnlyEightCharactersTouched", "Turn=1000", "Turn=99 0"},
-        TurnCase{"EveryOccurrence", "a Turn=100 b Turn=100\nTurn=100",
-                 "a Turn=99  b Turn=99 \nTurn=99 "},
-        TurnCase{"BackToBack", "Turn=100Turn=100", "Turn=99 Turn=99 "},
-        TurnCase{"InsideLongerWords", "MaxTurn=100500", "MaxTurn=99 500"},
-        TurnCase{"ZeroByteHidesTheRest", "Turn=100\0Turn=100"s, "Turn=99 \0Turn=100"s},
-        TurnCase{"LeadingZeroByteHidesAll", "\0Turn=100"s, "\0Turn=100"s},
-        TurnCase{"CaseSensitive", "turn=100 TURN=100", "turn=100 TURN=100"},
-        TurnCase{"NearMisses", "Turn=10 Turn= 100 Turn=101", "Turn=10 Turn= 100 Turn=101"},
-        TurnCase{"AtTheVeryEnd", "x Turn=100", "x Turn=99 "},
-        TurnCase{"CutAtBodyEnd", "Turn=10", "Turn=10"}, TurnCase{"EmptyText", "", ""}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TurnLimit, ::testing::ValuesIn(shortTurnCases()),
+                         [](const auto& info) { return info.param.name; });
 
-// The text body streams through in pieces of 61440 bytes: the first piece boundary lies at
-// kPiece bytes into the body. The scan over the pieces is a unit table (text_body_test.cpp);
-// these rows show it in the program. Each text is `lead` dots, so that what follows starts
-// exactly where the case says.
-constexpr std::size_t kPiece = 61440;
-
-std::string dots(std::size_t count) {
-    return std::string(count, '.');
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    PieceBoundaries, TurnLimit,
-    ::testing::Values(TurnCase{"SplitAfter3Bytes", dots(kPiece - 3) + "Turn=100 tail",
-                               dots(kPiece - 3) + "Turn=99  tail"},
-                      TurnCase{"SplitAtTheSecondBoundary", dots(2 * kPiece - 5) + "Turn=100",
-                               dots(2 * kPiece - 5) + "Turn=99 "},
-                      TurnCase{"ZeroByteJustBeforeABoundary", dots(kPiece - 1) + "\0Turn=100"s,
-                               dots(kPiece - 1) + "\0Turn=100"s}),
-    [](const auto& info) { return info.param.name; });
+// The scan over the pieces the text body streams through is a unit table
+// (text_body_test.cpp); these rows of it show it in the program.
+INSTANTIATE_TEST_SUITE_P(PieceBoundaries, TurnLimit,
+                         ::testing::ValuesIn(pieceBoundaryTurnSamples()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(RepairRun, TextChunkLargerThanTheAddressSpaceStreamsThrough) {
     // The text chunk goes through in pieces like every other body, so a run needs the same
@@ -195,7 +157,7 @@ TEST_F(RepairRun, TextChunkLargerThanTheAddressSpaceStreamsThrough) {
     }
     MissionParts parts;
     parts.textBody = std::string(96u << 20, 't');
-    parts.textBody.replace(kPiece - 3, 8, "Turn=100");
+    parts.textBody.replace(kTextPiece - 3, 8, "Turn=100");
     writeMission("hill.dat", buildMission(parts));
     RunOptions options;
     options.addressSpaceLimit = kSmallAddressSpace;
@@ -203,7 +165,7 @@ TEST_F(RepairRun, TextChunkLargerThanTheAddressSpaceStreamsThrough) {
     EXPECT_EQ(result.out, kOkOutput);
     EXPECT_EQ(result.exitStatus, 0);
     std::string repairedText = parts.textBody;
-    repairedText.replace(kPiece + 2, 3, "99 ");
+    repairedText.replace(kTextPiece + 2, 3, "99 ");
     EXPECT_SAME_BYTES(file("hill.dat._at"), expectedRepairedCopy(parts, "hill", repairedText));
     EXPECT_SAME_BYTES(file("hill.dat.bmp"), expectedPicture(parts.land));
 }

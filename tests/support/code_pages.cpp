@@ -90,6 +90,14 @@ class Utf8CodePage final : public text::CodePage {
     }
 };
 
+class BytesCodePage final : public text::CodePage {
+  public:
+    std::optional<std::string> characterBytes(std::string_view character) const override {
+        return std::string(character);
+    }
+    std::size_t characterLength(std::string_view, std::size_t) const override { return 1; }
+};
+
 } // namespace
 
 const text::CodePage& codePage1252() {
@@ -104,6 +112,11 @@ const text::CodePage& doubleByteCodePage() {
 
 const text::CodePage& utf8CodePage() {
     static const Utf8CodePage page;
+    return page;
+}
+
+const text::CodePage& bytesCodePage() {
+    static const BytesCodePage page;
     return page;
 }
 

@@ -5,7 +5,9 @@
 //   - a few characters of code page 932, double-byte, whose second byte may be a backslash
 //     (表 is 95 5C), a vertical bar (ポ is 83 7C) or a lead byte itself (亜 is 88 9F);
 //   - UTF-8, which Windows 10 and later may use as the ANSI code page, as Windows converts to
-//     it without flags: a surrogate without its partner becomes U+FFFD.
+//     it without flags: a surrogate without its partner becomes U+FFFD;
+//   - names as bytes, as POSIX systems hold them: every byte a character of its own, kept as
+//     it is.
 #pragma once
 
 #include "text/code_page.h"
@@ -18,6 +20,7 @@ namespace missionfix::testing {
 const text::CodePage& codePage1252();
 const text::CodePage& doubleByteCodePage();
 const text::CodePage& utf8CodePage();
+const text::CodePage& bytesCodePage();
 
 // The text `times` times over: names long enough to be cut.
 std::string repeated(std::string_view text, int times);

@@ -328,13 +328,14 @@ bool programUsesAddressSanitizer() {
     return testingNativeProgram() && kBuiltWithAddressSanitizer;
 }
 
-RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
-    std::vector<std::string> words = programCommand(options.program);
+namespace {
+
+RunResult runCommand(std::vector<std::string> words, const std::vector<std::string>& arguments,
+                     const RunOptions& options, bool underWine) {
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = argumentPointers(words);
     std::vector<std::string> variables = programEnvironment(options);
     std::vector<char*> envp = argumentPointers(variables);
-    const bool underWine = options.program == Program::underTest && testingWindowsProgram();
     if (options.standardOutput == RunOptions::Output::terminal) {
         return runInTerminal(argv, envp, options, underWine);
     }
@@ -361,6 +362,18 @@ RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions
     pumpPipes(in[1], options.standardInput, out[0], err[0], result);
     waitForExit(child, result);
     return result;
+}
+
+} // namespace
+
+RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
+    const bool underWine = options.program == Program::underTest && testingWindowsProgram();
+    return runCommand(programCommand(options.program), arguments, options, underWine);
+}
+
+RunResult runTool(std::string_view name, const std::vector<std::string>& arguments,
+                  const RunOptions& options) {
+    return runCommand(toolCommand(name), arguments, options, testingWindowsProgram());
 }
 
 RunningTool::RunningTool(std::string_view name, const std::vector<std::string>& arguments,

@@ -56,6 +56,11 @@ struct RunResult {
 
 RunResult runProgram(const std::vector<std::string>& arguments, const RunOptions& options = {});
 
+// A tool of the build under test (tools/NAME beside the program), run as the program is and
+// with the same options; `options.program` is not looked at.
+RunResult runTool(std::string_view name, const std::vector<std::string>& arguments,
+                  const RunOptions& options = {});
+
 // True when the program under test is the one this build made for this machine, started
 // directly: not another build, and not under an emulator such as wine or qemu.
 bool testingNativeProgram();

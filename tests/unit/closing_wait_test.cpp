@@ -2,11 +2,14 @@
 #include "gtest/gtest.h"
 
 #include "app/closing_wait.h"
+#include "tests/support/closing_wait_answers.h"
 
 namespace {
 
 using missionfix::ClosingWaitAnswer;
 using missionfix::parseConsoleInteger;
+using missionfix::testing::closingWaitAnswers;
+using missionfix::testing::WaitAnswer;
 
 struct IntegerCase {
     std::string word;
@@ -48,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"-0", 0}, IntegerCase{"00x10", std::nullopt},
                       IntegerCase{"0$1", std::nullopt}, IntegerCase{"$x1", std::nullopt},
                       IntegerCase{"x0x1", std::nullopt}, IntegerCase{"-x10", -16},
-                      IntegerCase{"+0", 0}, IntegerCase{"0", 0}, IntegerCase{"+-1", std::nullopt}));
+                      IntegerCase{"+0", 0}, IntegerCase{"+-1", std::nullopt}));
 
 // Words far longer than any number: their value decides, not their length, and none of them
 // is stored.
@@ -65,20 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"5" + std::string(1000000, 'a'), std::nullopt}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-struct AnswerCase {
-    const char* name;
-    std::string typed;
-    bool completeBeforeTheEnd; // the answer ends before the input does: no more is read
-    bool acceptable;           // the wait ends quietly; otherwise "Invalid numeric input"
-};
-
-void PrintTo(const AnswerCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 // The answer as the console reads it in pieces of whatever size: all at once, or one byte at
 // a time as a console typed into may give it. Either way it ends at the same byte.
-class Answer : public ::testing::TestWithParam<AnswerCase> {
+class Answer : public ::testing::TestWithParam<WaitAnswer> {
   protected:
     static ClosingWaitAnswer takenWhole(const std::string& typed) {
         ClosingWaitAnswer answer;
@@ -95,36 +87,16 @@ class Answer : public ::testing::TestWithParam<AnswerCase> {
 };
 
 TEST_P(Answer, EndsWhereTheGrammarSays) {
-    const AnswerCase& c = GetParam();
+    const WaitAnswer& c = GetParam();
     for (ClosingWaitAnswer answer : {takenWhole(c.typed), takenByteByByte(c.typed)}) {
         EXPECT_EQ(answer.complete(), c.completeBeforeTheEnd);
         answer.takeEndOfInput();
         EXPECT_TRUE(answer.complete());
-        EXPECT_EQ(answer.acceptable(), c.acceptable);
+        EXPECT_EQ(answer.acceptable(), c.accepted);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Answer,
-    ::testing::Values(AnswerCase{"Nothing", "", false, true},
-                      AnswerCase{"EnterAloneKeepsWaiting", "\r\n\n \t", false, true},
-                      AnswerCase{"Number", "5\r\n", true, true},
-                      AnswerCase{"NumberAtTheEndOfTheInput", "5", false, true},
-                      AnswerCase{"EmptyLinesThenNumber", "\n\r\n\n  \t-12\r\n", true, true},
-                      AnswerCase{"Word", "abc\n", true, false},
-                      AnswerCase{"WordAtTheEndOfTheInput", "abc", false, false},
-                      AnswerCase{"OnlyTheFirstWordCounts", "5 abc", true, true},
-                      AnswerCase{"FirstWordDecides", "abc 5\n", true, false},
-                      AnswerCase{"EndOfFileCharacter", "\x1A", true, true},
-                      AnswerCase{"EndOfFileCharacterHidesAWord",
-                                 "\n\n\x1A"
-                                 "abc",
-                                 true, true},
-                      AnswerCase{"EndOfFileCharacterEndsANumber",
-                                 "12\x1A"
-                                 "abc",
-                                 true, true},
-                      AnswerCase{"ByteAbove0x7FIsPartOfTheWord", "5\xC3\xA9\n", true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Answer, ::testing::ValuesIn(closingWaitAnswers()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

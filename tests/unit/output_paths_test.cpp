@@ -3,8 +3,9 @@
 #include "gtest/gtest.h"
 
 #include "mission/output_paths.h"
-#include "platform/system.h"
 #include "tests/support/code_pages.h"
+
+#include <tuple>
 
 namespace {
 
@@ -12,6 +13,28 @@ using missionfix::landPicturePathOf;
 using missionfix::missionNameOf;
 using missionfix::repairedCopyPathOf;
 using missionfix::text::CodePage;
+
+enum class Page { cp1252, doubleByte, utf8, bytes };
+
+const CodePage& pageOf(Page page) {
+    switch (page) {
+    case Page::cp1252:
+        return missionfix::testing::codePage1252();
+    case Page::doubleByte:
+        return missionfix::testing::doubleByteCodePage();
+    case Page::utf8:
+        return missionfix::testing::utf8CodePage();
+    case Page::bytes:
+        break;
+    }
+    return missionfix::testing::bytesCodePage();
+}
+
+void PrintTo(Page page, std::ostream* os) {
+    constexpr const char* kNames[] = {"code page 1252", "a double-byte code page", "UTF-8",
+                                      "names as bytes"};
+    *os << kNames[static_cast<int>(page)];
+}
 
 struct PathCase {
     std::string input, missionName, repairedCopy;
@@ -21,43 +44,30 @@ void PrintTo(const PathCase& c, std::ostream* os) {
     *os << "\"" << c.input << "\"";
 }
 
-// With the code page of the system the tests run on, where names are bytes.
-class DerivedPaths : public ::testing::TestWithParam<PathCase> {};
+// Paths of ASCII characters alone, which every code page holds the same: the rules of the
+// extension and of the separators give the same paths under each of them.
+class DerivedPaths : public ::testing::TestWithParam<std::tuple<PathCase, Page>> {};
 
 TEST_P(DerivedPaths, FollowTheInputPath) {
-    const PathCase& c = GetParam();
+    const auto& [c, page] = GetParam();
     EXPECT_EQ(missionNameOf(c.input), c.missionName);
-    EXPECT_EQ(repairedCopyPathOf(c.input, missionfix::platform::ansiCodePage()), c.repairedCopy);
+    EXPECT_EQ(repairedCopyPathOf(c.input, pageOf(page)), c.repairedCopy);
     EXPECT_EQ(landPicturePathOf(c.input), c.input + ".bmp");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DerivedPaths,
-    ::testing::Values(PathCase{"D:\\maps\\hill.dat", "D:\\maps\\hill", "D:\\maps\\hill.dat._at"},
-                      PathCase{"hill", "hill", "hill._ll"}, PathCase{"x", "x", "x._x"},
-                      PathCase{".dat", "", ".dat._at"},
-                      PathCase{"C:\\a.b\\hill", "C:\\a.b\\hill", "C:\\a.b\\hill._ll"},
-                      PathCase{"/maps/a.b/hill", "/maps/a.b/hill", "/maps/a.b/hill._ll"},
-                      PathCase{"C:hill.x", "C:hill", "C:hill.x._.x"},
-                      PathCase{"a.b:c", "a.b:c", "a.b:c._:c"}, PathCase{"dir/", "dir/", "dir/._r/"},
-                      PathCase{"hill.", "hill", "hill.._l."}, PathCase{"", "", "._"},
-                      // On POSIX systems names are bytes: the last two bytes end the name.
-                      PathCase{"Łódź", "Łódź", "Łódź._\xC5\xBA"},
-                      PathCase{"🗺🗺", "🗺🗺", "🗺🗺._\x97\xBA"}));
-
-enum class Page { cp1252, doubleByte, utf8 };
-
-const CodePage& pageOf(Page page) {
-    switch (page) {
-    case Page::cp1252:
-        return missionfix::testing::codePage1252();
-    case Page::doubleByte:
-        return missionfix::testing::doubleByteCodePage();
-    case Page::utf8:
-        break;
-    }
-    return missionfix::testing::utf8CodePage();
-}
+    ::testing::Combine(
+        ::testing::Values(
+            PathCase{"D:\\maps\\hill.dat", "D:\\maps\\hill", "D:\\maps\\hill.dat._at"},
+            PathCase{"hill", "hill", "hill._ll"}, PathCase{"x", "x", "x._x"},
+            PathCase{".dat", "", ".dat._at"},
+            PathCase{"C:\\a.b\\hill", "C:\\a.b\\hill", "C:\\a.b\\hill._ll"},
+            PathCase{"/maps/a.b/hill", "/maps/a.b/hill", "/maps/a.b/hill._ll"},
+            PathCase{"C:hill.x", "C:hill", "C:hill.x._.x"}, PathCase{"a.b:c", "a.b:c", "a.b:c._:c"},
+            PathCase{"dir/", "dir/", "dir/._r/"}, PathCase{"hill.", "hill", "hill.._l."},
+            PathCase{"", "", "._"}),
+        ::testing::Values(Page::cp1252, Page::doubleByte, Page::utf8, Page::bytes)));
 
 struct TailCase {
     const char* name;
@@ -105,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"DoubleByteCharacterAfterAsciiEndsAlone", J, "x亜", "x亜._亜"},
         TailCase{"OneDoubleByteCharacter", J, "表", "表._表"},
         TailCase{"AsciiAfterDoubleBytesCountsOneByteEach", J, "表12", "表12._12"},
+        // Names as bytes, as POSIX systems hold them: the last two bytes end the name.
+        TailCase{"NameAsBytesEndsInItsLastTwoBytes", Page::bytes, "Łódź", "Łódź._\xC5\xBA"},
+        TailCase{"NameAsBytesCutsACharacter", Page::bytes, "🗺🗺", "🗺🗺._\x97\xBA"},
         // Under UTF-8 as the ANSI code page a surrogate without its partner is held, as
         // U+FFFD: nothing goes through the code page and back, so the path keeps it.
         TailCase{"LoneSurrogateUnderUtf8StaysInThePath", Page::utf8,

@@ -7,9 +7,11 @@
 #include "tests/support/memory_stream.h"
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,53 +24,29 @@ using missionfix::testing::writeFile;
 
 namespace {
 
-TEST(Stream, ReadBufferFailsWhenFewerBytesRemain) {
-    MemoryStream in("12345");
-    char buffer[8];
-    in.readBuffer(buffer, 3);
-    EXPECT_THROW(in.readBuffer(buffer, 3), EReadError);
-}
-
-TEST(Stream, WriteBufferFailsWhenTheWriteFallsShort) {
-    MemoryStream out({}, 4);
-    out.writeBuffer("abcd", 4);
-    try {
-        out.writeBuffer("e", 1);
-        FAIL() << "no error";
-    } catch (const EWriteError& error) {
-        EXPECT_STREQ(error.what(), "Stream write error");
-    }
-}
-
-TEST(Stream, CopyMovesPiecesOfAtMost61440Bytes) {
-    const std::string data(150000, 'x');
-    MemoryStream in(data), out;
-    out.copyFrom(in, 150000);
-    EXPECT_EQ(out.written, data);
-    EXPECT_EQ(out.writes, (std::vector<std::size_t>{61440, 61440, 27120}));
-}
-
-TEST(Stream, CopyThatFallsShortWritesNothingOfTheShortPiece) {
-    MemoryStream in(std::string(100000, 'x')), out;
-    EXPECT_THROW(out.copyFrom(in, 130000), EReadError);
-    EXPECT_EQ(out.written.size(), 61440u);
-}
-
-TEST(Stream, CopyOfNothingTouchesNeitherStream) {
-    MemoryStream in("abc"), out;
-    out.copyFrom(in, 0);
-    EXPECT_TRUE(in.reads.empty());
-    EXPECT_TRUE(out.writes.empty());
-}
-
-// Streams that move fewer bytes per call than asked, as pipes and slow files may: the exact
-// operations go on asking for the rest, and fail only where the data or the room really ends.
+// Streams that move as many bytes per call as asked, or fewer, as pipes and slow files may:
+// the exact operations go on asking for the rest, and fail only where the data or the room
+// really ends.
 class ShortTransfers : public ::testing::TestWithParam<std::size_t> {
   protected:
     std::size_t mostPerCall() const { return GetParam(); }
-    // The calls it takes to move `count` bytes, each moving as many as it may.
-    std::size_t callsFor(std::size_t count) const {
-        return (count + mostPerCall() - 1) / mostPerCall();
+    // The counts the calls that move `count` bytes are asked for: the whole, then what is
+    // left after each call has moved as many as it may.
+    std::vector<std::size_t> callsFor(std::size_t count) const {
+        std::vector<std::size_t> asked;
+        for (std::size_t left = count; left > 0; left -= std::min(left, mostPerCall())) {
+            asked.push_back(left);
+        }
+        return asked;
+    }
+    // The same for several exact transfers, one after the other.
+    std::vector<std::size_t> callsFor(std::initializer_list<std::size_t> counts) const {
+        std::vector<std::size_t> asked;
+        for (const std::size_t count : counts) {
+            const std::vector<std::size_t> calls = callsFor(count);
+            asked.insert(asked.end(), calls.begin(), calls.end());
+        }
+        return asked;
     }
     // Bytes that differ from one offset to the next, so that a lost or repeated piece shows.
     static std::string pattern(std::size_t size) {
@@ -87,13 +65,14 @@ TEST_P(ShortTransfers, ReadBufferReadsEveryByte) {
     in.readBuffer(buffer.data(), 600);
     in.readBuffer(buffer.data() + 600, 400);
     EXPECT_EQ(buffer, data);
-    EXPECT_EQ(in.reads.size(), callsFor(600) + callsFor(400));
+    EXPECT_EQ(in.reads, callsFor({600, 400}));
 }
 
 TEST_P(ShortTransfers, ReadBufferFailsOnlyAtTheRealEnd) {
     MemoryStream in(pattern(100), MemoryStream::kNoLimit, mostPerCall());
     std::string buffer(101, '\0');
-    EXPECT_THROW(in.readBuffer(buffer.data(), 101), EReadError);
+    in.readBuffer(buffer.data(), 3);
+    EXPECT_THROW(in.readBuffer(buffer.data(), 98), EReadError);
     EXPECT_EQ(in.position(), 100) << "every byte there was read before the failure";
 }
 
@@ -102,21 +81,29 @@ TEST_P(ShortTransfers, WriteBufferWritesEveryByte) {
     MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall());
     out.writeBuffer(data.data(), data.size());
     EXPECT_EQ(out.written, data);
+    EXPECT_EQ(out.writes, callsFor(1000));
 }
 
 TEST_P(ShortTransfers, WriteBufferFailsOnlyWhenTheRoomRunsOut) {
     const std::string data = pattern(1000);
     MemoryStream out({}, 999, mostPerCall());
-    EXPECT_THROW(out.writeBuffer(data.data(), data.size()), EWriteError);
+    try {
+        out.writeBuffer(data.data(), data.size());
+        FAIL() << "no error";
+    } catch (const EWriteError& error) {
+        EXPECT_STREQ(error.what(), "Stream write error");
+    }
     EXPECT_EQ(out.written, data.substr(0, 999));
 }
 
-TEST_P(ShortTransfers, CopyMovesEveryByteInPieces) {
+TEST_P(ShortTransfers, CopyMovesEveryByteInPiecesOfAtMost61440Bytes) {
     const std::string data = pattern(150000);
     MemoryStream in(data, MemoryStream::kNoLimit, mostPerCall());
     MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall());
     out.copyFrom(in, 150000);
     EXPECT_EQ(out.written, data);
+    EXPECT_EQ(in.reads, callsFor({61440, 61440, 27120}));
+    EXPECT_EQ(out.writes, callsFor({61440, 61440, 27120}));
 }
 
 TEST_P(ShortTransfers, CopyFailsAtTheRealEndAndKeepsTheWholePieces) {
@@ -135,8 +122,20 @@ TEST_P(ShortTransfers, CopyFailsWhenTheRoomRunsOut) {
     EXPECT_EQ(out.written, data.substr(0, 70000));
 }
 
-INSTANTIATE_TEST_SUITE_P(MostBytesPerCall, ShortTransfers, ::testing::Values(1, 7),
-                         [](const auto& info) { return std::to_string(info.param); });
+TEST_P(ShortTransfers, CopyOfNothingTouchesNeitherStream) {
+    MemoryStream in("abc", MemoryStream::kNoLimit, mostPerCall());
+    MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall());
+    out.copyFrom(in, 0);
+    EXPECT_TRUE(in.reads.empty());
+    EXPECT_TRUE(out.writes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(MostBytesPerCall, ShortTransfers,
+                         ::testing::Values(MemoryStream::kNoLimit, 1, 7), [](const auto& info) {
+                             return info.param == MemoryStream::kNoLimit
+                                        ? std::string("AsManyAsAsked")
+                                        : std::to_string(info.param);
+                         });
 
 class FileStream : public ::testing::Test {
   protected:
