@@ -16,7 +16,7 @@
 
 // The largest mission the page takes, as the page states it. The worker's memory does not grow
 // with the mission, but the browser keeps the repaired copy, about as large, as a Blob until
-// the page is closed (Chromium moves large Blobs to disk).
+// the page is closed.
 const kLargestMission = 512 * 1024 * 1024;
 const kMissionFolder = '/missions';
 const kInputFolder = '/input';
