@@ -53,6 +53,7 @@ for line in "${cases[@]}"; do
     folder=$work/$index
     mkdir "$folder"
     cp "$work/mission.dat" "$folder/$name"
+    # shellcheck disable=SC2086 # WINE_RUN is words
     (cd "$folder" && LC_ALL=$language.UTF-8 timeout 60 $WINE_RUN "$program" "$name" </dev/null \
         >stdout.txt 2>stderr.txt) || true
 done
