@@ -5,8 +5,9 @@
 #   make fuzz           fuzzing for FUZZ_SECONDS (60 by default)
 #   make bench          speed, system calls and memory, built with optimisation
 #   make windows        the 32-bit Windows program, cross-compiled: build-win32/missionfix.exe
-#   make test-windows   every end-to-end test on the shipped 32-bit Windows program, under
-#                       wine (its 32-bit loader under qemu where the kernel runs no 32-bit code)
+#   make test-windows   the Windows door's unit tests as a 32-bit Windows program, then every
+#                       end-to-end test on the shipped 32-bit Windows program, under wine (its
+#                       32-bit loader under qemu where the kernel runs no 32-bit code)
 #   make test-i686      every test, program and tools built as 32-bit Linux programs, run
 #                       under qemu-i386-static
 #   make web            the browser page, one file: build-web/missionfix.html
@@ -21,6 +22,7 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-win32
+WINDOWS_DOOR_BUILD ?= build-win32-door
 I686_BUILD ?= build-i686
 DIST_LINUX_BUILD ?= build-dist-linux
 WEB_BUILD ?= build-web
@@ -44,8 +46,8 @@ WEB_PACKAGES = cmake make emscripten node-acorn
 WEB_TEST_PACKAGES = chromium
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all deps build demo test test-sanitize fuzz bench windows test-windows test-i686 \
-    web test-web bench-web dist dist-programs check-reproducible clean
+.PHONY: all deps build demo test test-sanitize fuzz bench windows windows-door-tests \
+    test-windows test-i686 web test-web bench-web dist dist-programs check-reproducible clean
 
 all: build
 
@@ -101,9 +103,19 @@ windows:
 	    -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON
 	cmake --build $(WINDOWS_BUILD) -j$(JOBS)
 
-test-windows: build windows
+# The Windows door's unit tests (tests/door/), a Windows program of their own with GoogleTest
+# built from Debian's sources, by the cross compiler's variant with POSIX threads, in a folder
+# of their own: cmake/mingw-i686-posix.cmake says why.
+windows-door-tests:
+	@bash scripts/ensure-packages.sh $(WINDOWS_PACKAGES) g++-mingw-w64-i686-posix googletest
+	cmake -S . -B $(WINDOWS_DOOR_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON -DMISSIONFIX_DOOR_TESTS=ON
+	cmake --build $(WINDOWS_DOOR_BUILD) -j$(JOBS) --target door_tests
+
+test-windows: build windows windows-door-tests
 	@bash scripts/ensure-packages.sh $(WINE_PACKAGES)
-	JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD)
+	JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) \
+	    $(WINDOWS_DOOR_BUILD)/tests/door/door_tests.exe
 
 # The end-to-end tests compare the i686 program's files with those of this machine's program.
 test-i686: build
@@ -141,5 +153,5 @@ check-reproducible: dist
 	JOBS=$(JOBS) bash scripts/check-reproducible.sh $(DIST) $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) $(I686_BUILD) \
-	    $(DIST_LINUX_BUILD) $(WEB_BUILD) $(DIST)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(WINDOWS_BUILD) \
+	    $(WINDOWS_DOOR_BUILD) $(I686_BUILD) $(DIST_LINUX_BUILD) $(WEB_BUILD) $(DIST)

@@ -9,6 +9,7 @@
 // path to the same file) can change or empty them under the program. Errors are
 // GetLastError() codes; their text is the system's own.
 #include "platform/system.h"
+#include "platform/windows_code_page.h"
 
 #include "platform/conditions.h"
 
@@ -237,30 +238,31 @@ DWORD writeText(const StandardHandle& target, std::string_view utf8) {
     return writeAll(target.handle, std::string_view(bytes), WriteFile);
 }
 
-// A code page that takes no conversion flags: UTF-8, which Windows 10 and later may be set to
-// use as the ANSI code page, holds every character anyway.
-bool ansiCodePageIsUtf8() {
-    return GetACP() == CP_UTF8;
-}
-
-// The system's ANSI code page, as Windows converts to it.
-class SystemAnsiCodePage final : public text::CodePage {
+// A code page of Windows by its number, as Windows converts to it.
+class WindowsCodePage final : public text::CodePage {
   public:
-    // WC_NO_BEST_FIT_CHARS: a lookalike (L for Ł) would name another file.
+    explicit WindowsCodePage(UINT number) : number_(number) {}
+
+    // WC_NO_BEST_FIT_CHARS: a lookalike (L for Ł) would name another file. UTF-8, which
+    // Windows 10 and later may be set to use as the ANSI code page, holds every character and
+    // takes no flags (nor does it answer whether it used the default character).
     std::optional<std::string> characterBytes(std::string_view character) const override {
         const std::wstring units = wide(character);
-        const bool utf8 = ansiCodePageIsUtf8();
+        const bool utf8 = number_ == CP_UTF8;
         const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
         std::array<char, 8> bytes{};
         BOOL usedDefault = FALSE;
         const int n = WideCharToMultiByte(
-            CP_ACP, flags, units.data(), static_cast<int>(units.size()), bytes.data(),
+            number_, flags, units.data(), static_cast<int>(units.size()), bytes.data(),
             static_cast<int>(bytes.size()), nullptr, utf8 ? nullptr : &usedDefault);
         if (n <= 0 || usedDefault) {
             return std::nullopt;
         }
         return std::string(bytes.data(), static_cast<std::size_t>(n));
     }
+
+  private:
+    UINT number_;
 };
 
 } // namespace
@@ -391,8 +393,15 @@ std::string systemErrorText(ErrorCode code) {
 }
 
 const text::CodePage& ansiCodePage() {
-    static const SystemAnsiCodePage codePage;
+    static const WindowsCodePage codePage(GetACP());
     return codePage;
+}
+
+std::unique_ptr<const text::CodePage> windowsCodePage(unsigned number) {
+    if (!IsValidCodePage(number)) {
+        return nullptr;
+    }
+    return std::make_unique<const WindowsCodePage>(number);
 }
 
 std::vector<std::string> programArguments(int, char**) {

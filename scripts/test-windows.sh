@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs every end-to-end test on the shipped Windows program itself, the 32-bit
+# Runs the Windows door's unit tests, a 32-bit Windows program of their own (tests/door/), and
+# then every end-to-end test on the shipped Windows program itself, the 32-bit
 # build-win32/missionfix.exe, under wine (natively or with wine's 32-bit loader under qemu:
 # scripts/wine-setup.sh says which, and the output names the loader and the emulator).
 #
-#   test-windows.sh NATIVE_BUILD WINDOWS_BUILD
+#   test-windows.sh NATIVE_BUILD WINDOWS_BUILD DOOR_TESTS
 #
 # NATIVE_BUILD holds the tests (programs of this machine) and the program of this machine that
-# some tests compare with; WINDOWS_BUILD the 32-bit program and its tools.
+# some tests compare with; WINDOWS_BUILD the 32-bit program and its tools; DOOR_TESTS is the
+# door's test program (door_tests.exe).
 #
 # Then many missions (the fuzzing corpus and missions made at random) go through both the
 # shipped program and the program of this machine, and everything they leave is compared
@@ -17,10 +19,14 @@
 set -euo pipefail
 native=$(realpath "$1")
 windows=$(realpath "$2")
+door=$(realpath "$3")
 jobs=${JOBS:-2}
 # A case runs the program a few times, each start about a second under emulation, two more when a
 # held file is waited out; one still running after this has hung.
 CASE_TIMEOUT=${CASE_TIMEOUT:-30}
+# The door's tests are one program, a start and a hundred or so cases under emulation; a run
+# still going after this has hung.
+DOOR_TIMEOUT=${DOOR_TIMEOUT:-300}
 here=$(dirname "${BASH_SOURCE[0]}")
 
 fail() {
@@ -31,14 +37,25 @@ fail() {
 program=$windows/missionfix.exe
 [ -f "$program" ] || fail "$program is missing (make windows builds it)"
 
-# A PE32 (not PE32+) console program whose imports are system DLLs only.
-check_program() {
+# A PE32 (not PE32+) console program; prints its headers.
+check_console_pe32() {
     local headers
     headers=$(i686-w64-mingw32-objdump -p "$1")
     grep -Eq '^Magic[[:space:]]+010b' <<<"$headers" || fail "$1 is not a 32-bit program"
     grep -Eq '^Subsystem[[:space:]]+00000003' <<<"$headers" || fail "$1 is not a console program"
+    echo "$headers"
+}
+
+imported_dlls() {
+    awk '/DLL Name:/ { print $3 }' <<<"$1"
+}
+
+# A PE32 console program whose imports are system DLLs only.
+check_program() {
+    local headers
+    headers=$(check_console_pe32 "$1") || exit 1
     local dll
-    for dll in $(awk '/DLL Name:/ { print $3 }' <<<"$headers"); do
+    for dll in $(imported_dlls "$headers"); do
         case "${dll,,}" in
         kernel32.dll | msvcrt.dll) ;;
         *) fail "$1 needs $dll, which Windows does not have" ;;
@@ -50,12 +67,43 @@ check_program() {
 }
 
 check_program "$program"
+[ -f "$door" ] || fail "$door is missing (make windows-door-tests builds it)"
+door_headers=$(check_console_pe32 "$door") || exit 1
+echo "$door: 32-bit console program ($(file -b "$door" | cut -d, -f1)), needs" \
+    $(imported_dlls "$door_headers" | sort -f)
 
 bash "$here/test-wine-setup.sh"
 
 # shellcheck source=scripts/wine-setup.sh
 source "$here/wine-setup.sh"
 wine_setup "$windows"
+
+# The door's unit tests: they call Windows itself (code pages, the command line, file ids,
+# devices, long paths), through the door's own code, built from the shipped program's sources.
+# Run in LOCALE (wine takes the ANSI code page from it) with the further arguments given.
+run_door_tests() {
+    local locale=$1 started=$SECONDS status=0 log ran passed skipped
+    shift
+    log=$(dirname "$door")/door-tests-$locale.log
+    echo "testing $door (the Windows door's unit tests, 32-bit) in $locale under $WINE_DESCRIPTION"
+    (cd "$(dirname "$door")" && LC_ALL=$locale timeout -k 10 "$DOOR_TIMEOUT" "$WINE_RUN" "$door" \
+        --gtest_color=no "$@" </dev/null) 2>&1 | tr -d '\r' | tee "$log" || status=$?
+    count() {
+        sed -n "s/^\[ *$1 *\] \([0-9]*\) tests\{0,1\}[.,].*/\1/p" "$log" | head -n 1
+    }
+    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$log")
+    passed=$(count PASSED)
+    skipped=$(count SKIPPED)
+    echo "door tests in $locale: ${ran:-no} tests ran, ${passed:-0} passed, ${skipped:-0} skipped," \
+        "in $((SECONDS - started)) s: $door under $WINE_DESCRIPTION"
+    [ "$status" -ne 124 ] && [ "$status" -ne 137 ] ||
+        fail "the Windows door's unit tests hung: still running after $DOOR_TIMEOUT s"
+    [ "$status" -eq 0 ] && [ -n "$ran" ] || fail "the Windows door's unit tests FAILED (see above)"
+}
+run_door_tests en_US.UTF-8
+# The system's own ANSI code page, as the program takes it, once more as a double-byte page:
+# wine's in a Japanese locale is 932.
+run_door_tests ja_JP.UTF-8 --gtest_filter='AnsiCodePage.*'
 
 echo "testing $program (the shipped 32-bit program) under $WINE_DESCRIPTION"
 started=$SECONDS

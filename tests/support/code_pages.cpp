@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace missionfix::testing {
@@ -48,7 +51,30 @@ class CodePage1252 final : public text::CodePage {
     }
 };
 
-// ASCII, and these characters in two bytes each.
+using Characters = std::span<const std::pair<std::string_view, std::string_view>>;
+
+// ASCII, and the characters listed, in the bytes listed.
+class ListedCharactersPage final : public text::CodePage {
+  public:
+    explicit ListedCharactersPage(Characters characters) : characters_(characters) {}
+
+    std::optional<std::string> characterBytes(std::string_view character) const override {
+        if (character.size() == 1 && static_cast<unsigned char>(character.front()) < 0x80) {
+            return std::string(character);
+        }
+        for (const auto& [text, bytes] : characters_) {
+            if (text == character) {
+                return std::string(bytes);
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    Characters characters_;
+};
+
+// Code page 932: these characters in two bytes each.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDoubleByteCharacters = {{
     {"亜", "\x88\x9F"},
     {"表", "\x95\x5C"},
@@ -58,20 +84,39 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDoubleBy
     {"図", "\x90\x7D"},
 }};
 
-class DoubleByteCodePage final : public text::CodePage {
-  public:
-    std::optional<std::string> characterBytes(std::string_view character) const override {
-        if (character.size() == 1 && static_cast<unsigned char>(character.front()) < 0x80) {
-            return std::string(character);
-        }
-        for (const auto& [text, bytes] : kDoubleByteCharacters) {
-            if (text == character) {
-                return std::string(bytes);
-            }
-        }
-        return std::nullopt;
-    }
-};
+// A few characters of other pages, those of the shared cases (code_page_cases.cpp).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kCentralEuropean = {{
+    {"Ł", "\xA3"},
+    {"ó", "\xF3"},
+    {"ź", "\x9F"},
+    {"Ą", "\xA5"},
+    {"ę", "\xEA"},
+    {"ś", "\x9C"},
+    {"ć", "\xE6"},
+    {"€", "\x80"},
+}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kCyrillic = {{
+    {"К", "\xCA"},
+    {"а", "\xE0"},
+    {"р", "\xF0"},
+    {"т", "\xF2"},
+    {"Ё", "\xA8"},
+    {"ё", "\xB8"},
+}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kSimplifiedChinese = {{
+    {"地", "\xB5\xD8"},
+    {"图", "\xCD\xBC"},
+}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kKorean = {{
+    {"지", "\xC1\xF6"},
+    {"도", "\xB5\xB5"},
+}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kTraditionalChinese = {{
+    {"地", "\xA6\x61"},
+    {"圖", "\xB9\xCF"},
+    {"許", "\xB3\x5C"},
+    {"功", "\xA5\x5C"},
+}};
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
@@ -106,7 +151,7 @@ const text::CodePage& codePage1252() {
 }
 
 const text::CodePage& doubleByteCodePage() {
-    static const DoubleByteCodePage page;
+    static const ListedCharactersPage page(kDoubleByteCharacters);
     return page;
 }
 
@@ -118,6 +163,34 @@ const text::CodePage& utf8CodePage() {
 const text::CodePage& bytesCodePage() {
     static const BytesCodePage page;
     return page;
+}
+
+const text::CodePage& testCodePage(unsigned number) {
+    static const ListedCharactersPage centralEuropean(kCentralEuropean);
+    static const ListedCharactersPage cyrillic(kCyrillic);
+    static const ListedCharactersPage simplifiedChinese(kSimplifiedChinese);
+    static const ListedCharactersPage korean(kKorean);
+    static const ListedCharactersPage traditionalChinese(kTraditionalChinese);
+    switch (number) {
+    case 1252:
+        return codePage1252();
+    case 932:
+        return doubleByteCodePage();
+    case 65001:
+        return utf8CodePage();
+    case 1250:
+        return centralEuropean;
+    case 1251:
+        return cyrillic;
+    case 936:
+        return simplifiedChinese;
+    case 949:
+        return korean;
+    case 950:
+        return traditionalChinese;
+    default:
+        throw std::invalid_argument("no test page for code page " + std::to_string(number));
+    }
 }
 
 std::string repeated(std::string_view text, int times) {

@@ -7,7 +7,9 @@
 //   - UTF-8, which Windows 10 and later may use as the ANSI code page, as Windows converts to
 //     it without flags: a surrogate without its partner becomes U+FFFD;
 //   - names as bytes, as POSIX systems hold them: every byte a character of its own, kept as
-//     it is.
+//     it is;
+//   - ASCII and the few characters of code pages 1250, 1251, 936, 949 and 950 that the shared
+//     cases use (code_page_cases.h), in the bytes of the page.
 #pragma once
 
 #include "text/code_page.h"
@@ -21,6 +23,8 @@ const text::CodePage& codePage1252();
 const text::CodePage& doubleByteCodePage();
 const text::CodePage& utf8CodePage();
 const text::CodePage& bytesCodePage();
+// The test page that stands for Windows' code page of that number, as above.
+const text::CodePage& testCodePage(unsigned number);
 
 // The text `times` times over: names long enough to be cut.
 std::string repeated(std::string_view text, int times);

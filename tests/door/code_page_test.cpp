@@ -1,0 +1,98 @@
+// The shared code-page cases (tests/support/code_page_cases.h) on Windows' own conversion to
+// the page of each case's number, through the door's windowsCodePage(), the conversion that
+// ansiCodePage() ships with: what the test pages of the Linux tests expect, the real pages must
+// give.
+#include "gtest/gtest.h"
+
+#include "platform/system.h"
+#include "platform/windows_code_page.h"
+#include "tests/support/code_page_cases.h"
+#include "text/code_page.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using missionfix::platform::windowsCodePage;
+using missionfix::testing::ConversionCase;
+using missionfix::testing::conversionCases;
+using missionfix::testing::CutCase;
+using missionfix::testing::cutCases;
+using missionfix::testing::kCutAt;
+using missionfix::text::CodePage;
+using missionfix::text::toCodePage;
+using missionfix::text::toCodePageExactly;
+
+std::string skipReason(unsigned number) {
+    return "this system has no code page " + std::to_string(number);
+}
+
+class WindowsConversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(WindowsConversion, GivesOneQuestionMarkPerLackingCharacter) {
+    const ConversionCase& c = GetParam();
+    const std::unique_ptr<const CodePage> page = windowsCodePage(c.codePage);
+    if (!page) {
+        GTEST_SKIP() << skipReason(c.codePage);
+    }
+    EXPECT_EQ(toCodePage(c.text, *page), c.bytes);
+}
+
+TEST_P(WindowsConversion, IsExactOnlyWhenThePageHoldsEveryCharacter) {
+    const ConversionCase& c = GetParam();
+    const std::unique_ptr<const CodePage> page = windowsCodePage(c.codePage);
+    if (!page) {
+        GTEST_SKIP() << skipReason(c.codePage);
+    }
+    EXPECT_EQ(toCodePageExactly(c.text, *page),
+              c.exact ? std::optional<std::string>(c.bytes) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowsConversion, ::testing::ValuesIn(conversionCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class WindowsCutAtThirtyTwoBytes : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(WindowsCutAtThirtyTwoBytes, CountsThePagesBytes) {
+    const CutCase& c = GetParam();
+    const std::unique_ptr<const CodePage> page = windowsCodePage(c.codePage);
+    if (!page) {
+        GTEST_SKIP() << skipReason(c.codePage);
+    }
+    EXPECT_EQ(toCodePage(c.text, *page, kCutAt), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowsCutAtThirtyTwoBytes, ::testing::ValuesIn(cutCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The system's own page, as the program uses it, meets the cases of its page.
+TEST(AnsiCodePage, MeetsTheCasesOfTheSystemsPage) {
+    const unsigned system = GetACP();
+    int checked = 0;
+    for (const ConversionCase& c : conversionCases()) {
+        if (c.codePage != system) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(toCodePage(c.text, missionfix::platform::ansiCodePage()), c.bytes);
+        ++checked;
+    }
+    if (checked == 0) {
+        GTEST_SKIP() << "no case is of this system's ANSI code page, " << system;
+    }
+}
+
+TEST(WindowsCodePage, IsNoneForAPageTheSystemLacks) {
+    constexpr unsigned kNoSuchPage = 4242;
+    ASSERT_FALSE(IsValidCodePage(kNoSuchPage));
+    EXPECT_EQ(windowsCodePage(kNoSuchPage), nullptr);
+}
+
+} // namespace
