@@ -91,7 +91,8 @@ bench:
 	    $(if $(BENCH_AGAINST),--against $(BENCH_AGAINST))
 	$(MAKE) --no-print-directory bench-web
 
-# The page against the program: the typical mission and 64 MiB of text, as ratios.
+# The page against the program: the typical mission and 64 MiB of text, as ratios;
+# BENCH_WEB_LARGEST=1 adds a mission of 511 MiB, the page's peak memory at its limit.
 bench-web: web
 	cmake --build $(BENCH_BUILD) -j$(JOBS) --target missionfix make-mission
 	bash scripts/bench-web.sh $(WEB_BUILD) $(BENCH_BUILD)

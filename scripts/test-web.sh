@@ -55,9 +55,18 @@ for file in "$missions"/*; do
     (cd "$work/native/$name" && "$native/missionfix" "$name" </dev/null >stdout.txt 2>stderr.txt) || true
 done
 
+# The names of web/test/name_cases.json as the shipped Windows program wrote them under wine,
+# where `make test-windows` ran it (scripts/compare-web-codepages.sh).
+exe_names=()
+windows_names=${WINDOWS_BUILD:-$root/build-win32}/web-codepages.json
+if [ -f "$windows_names" ]; then
+    exe_names=(--exe-names "$windows_names")
+fi
+
 mkdir -p "$web/test-artifacts"
 node "$root/web/test/page_test.mjs" \
     --page "$web/missionfix.html" \
     --native "$native/missionfix" \
     --work "$work" \
-    --artifacts "$web/test-artifacts"
+    --artifacts "$web/test-artifacts" \
+    "${exe_names[@]}"

@@ -116,3 +116,8 @@ echo "tested $program under $WINE_DESCRIPTION, in $((SECONDS - started)) s"
 # Many more missions, each through both programs, compared file by file.
 WINE_RUN=$WINE_RUN JOBS=$jobs bash "$here/compare-programs.sh" "$native" "$program" ||
     fail "the shipped 32-bit program and the program of this machine differ (see above)"
+
+# The page's code-page tables against the names this program writes (compare-web-codepages.sh).
+WINE_RUN=$WINE_RUN WINE_DESCRIPTION=$WINE_DESCRIPTION \
+    bash "$here/compare-web-codepages.sh" "$native" "$windows" ||
+    fail "the page and the shipped 32-bit program write names differently (see above)"

@@ -28,10 +28,15 @@ const missionfixDoubleByteRules = {
   // writes those characters in the later rows.
   932: {laterLeads: [0xed, 0xee]},
   // Windows' page 936 is GBK, and the decoder GB18030's, whose two-byte part is GBK with the
-  // euro sign at 0x80, as in Windows' page. Where GB18030 later gave characters to places that
-  // GBK left to private use, the two may differ; the comparison with the Windows program under
-  // wine (web/test/) is the check.
-  936: {},
+  // euro sign at 0x80, as in Windows' page. At these places Windows' page holds characters of
+  // private use, to which GB18030 later gave others (vertical forms, ḿ, ǹ, ideographic
+  // description characters, radicals and ideographs of extension A): the decoder's character
+  // there is kept only when it is of private use too, as Windows writes none of the others.
+  // Found by comparing with the Windows program under wine (scripts/compare-web-codepages.sh).
+  936: {
+    privateUseOnly: [[0xa6d9, 0xa6df], [0xa6ec, 0xa6ed], [0xa6f3, 0xa6f3], [0xa8bc, 0xa8bc],
+                     [0xa8bf, 0xa8bf], [0xa989, 0xa995], [0xfe50, 0xfea0]],
+  },
   949: {},
   // Windows' page 950 is Big5 with the ETEN additions of row 0xF9; the decoder adds Hong Kong's
   // characters below 0xA140, from 0xC6A1 to 0xC8FE and above 0xF9FE, which Windows' page gives
@@ -64,6 +69,8 @@ function missionfixCodePageTable(codePage) {
   const rules = missionfixDoubleByteRules[codePage];
   const laterLeads = rules.laterLeads || [];
   const later = new Set(rules.later || []);
+  const privateUseOnly = (place, unit) => (rules.privateUseOnly || []).some(
+    ([first, last]) => place >= first && place <= last) && !(unit >= 0xe000 && unit <= 0xf8ff);
   const leads = [];
   for (let lead = 0x81; lead <= 0xfe; ++lead) {
     if (!laterLeads.includes(lead)) leads.push(lead);
@@ -78,7 +85,7 @@ function missionfixCodePageTable(codePage) {
       if (rules.keep && !rules.keep(lead, trail)) continue;
       pair[1] = trail;
       const unit = one(pair);
-      if (unit < 0x80) continue;
+      if (unit < 0x80 || privateUseOnly(lead * 0x100 + trail, unit)) continue;
       if (table[unit] === 0 || later.has(unit)) table[unit] = lead * 0x100 + trail;
     }
   }

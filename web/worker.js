@@ -6,15 +6,154 @@
 //      it reads the mission, and {kind: 'result', id, line, repaired, picture}: the result line
 //      as the console shows it, and on "OK!" the two files as {name, blob}.
 //
-// The mission is read from the browser's File through WORKERFS, in the pieces the core asks
-// for; the two outputs are written beside it in memory (MEMFS), taken as Blobs and removed.
+// The mission is read from the browser's File through WORKERFS, in blocks of kReadBlock from
+// which the core's pieces are served. The two outputs are written beside it in memory (MEMFS),
+// each held as pieces of kPieceSize of which the worker keeps at most kPiecesHeld; the others
+// are handed to the browser as Blobs as the output grows, and the output is given to the page
+// as one Blob made of its pieces. So the worker's memory is bounded whatever the mission: its
+// WebAssembly heap (a few MiB), one read block and kPiecesHeld pieces of each output.
 'use strict';
 
-// The largest mission the page takes: its repaired copy, about as large, is held in memory
-// twice at the end (in the file system and as the Blob the page offers).
+// The largest mission the page takes, as the page states it. The worker's memory does not grow
+// with the mission, but the browser keeps the repaired copy, about as large, as a Blob until
+// the page is closed.
 const kLargestMission = 512 * 1024 * 1024;
 const kMissionFolder = '/missions';
 const kInputFolder = '/input';
+// Each FileReaderSync call costs a few milliseconds whatever its size: a 64 MiB mission read
+// in the core's pieces of 61440 bytes spent most of its time there.
+const kReadBlock = 8 * 1024 * 1024;
+// An output grown by MEMFS's own storage is copied whole each time it grows by an eighth; in
+// pieces, nothing is copied but the bytes written. Handing a piece to the browser as a Blob of
+// its own costs more than the one Blob made at the end (about 2 s more for 64 MiB, measured by
+// make bench-web), so only an output beyond kPiecesHeld pieces (64 MiB) hands pieces over early.
+const kPieceSize = 4 * 1024 * 1024;
+const kPiecesHeld = 16;
+
+// Reads the part of the File at position into buffer from the block held, reading the block
+// first when position is outside it.
+const readBlock = {file: null, start: 0, bytes: new Uint8Array(0)};
+let reader = null;
+
+function readMission(file, buffer, offset, length, position) {
+  let moved = 0;
+  while (moved < length && position < file.size) {
+    if (readBlock.file !== file || position < readBlock.start ||
+        position >= readBlock.start + readBlock.bytes.length) {
+      reader = reader || new FileReaderSync();
+      const end = Math.min(file.size, position + kReadBlock);
+      readBlock.bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, end)));
+      readBlock.file = file;
+      readBlock.start = position;
+      if (readBlock.bytes.length === 0) break;
+    }
+    const from = position - readBlock.start;
+    const n = Math.min(length - moved, readBlock.bytes.length - from);
+    buffer.set(readBlock.bytes.subarray(from, from + n), offset + moved);
+    moved += n;
+    position += n;
+  }
+  return moved;
+}
+
+function forgetReadBlock() {
+  readBlock.file = null;
+  readBlock.bytes = new Uint8Array(0);
+}
+
+// An output file's piece at index, held in memory: read back from its Blob when it was handed
+// to the browser, made of zeros when never written. The piece held longest unused is handed
+// to the browser when more than kPiecesHeld are held.
+function heldPiece(node, index) {
+  let piece = node.pieces[index];
+  if (piece instanceof Blob) {
+    reader = reader || new FileReaderSync();
+    const bytes = new Uint8Array(kPieceSize);
+    bytes.set(new Uint8Array(reader.readAsArrayBuffer(piece)));
+    piece = bytes;
+  } else if (!piece) {
+    piece = new Uint8Array(kPieceSize);
+  }
+  node.pieces[index] = piece;
+  node.held = node.held.filter((i) => i !== index);
+  node.held.push(index);
+  if (node.held.length > kPiecesHeld) {
+    const oldest = node.held.shift();
+    node.pieces[oldest] = new Blob([node.pieces[oldest]]);
+  }
+  return piece;
+}
+
+function outputPieces(node) {
+  if (!node.pieces) {
+    node.pieces = [];
+    node.held = [];
+  }
+  return node.pieces;
+}
+
+function writeOutput(stream, buffer, offset, length, position) {
+  const node = stream.node;
+  outputPieces(node);
+  let moved = 0;
+  while (moved < length) {
+    const at = position + moved;
+    const index = Math.floor(at / kPieceSize);
+    const from = at - index * kPieceSize;
+    const n = Math.min(length - moved, kPieceSize - from);
+    heldPiece(node, index).set(buffer.subarray(offset + moved, offset + moved + n), from);
+    moved += n;
+  }
+  node.usedBytes = Math.max(node.usedBytes, position + length);
+  node.timestamp = Date.now();
+  return length;
+}
+
+function readOutput(stream, buffer, offset, length, position) {
+  const node = stream.node;
+  outputPieces(node);
+  const end = Math.min(node.usedBytes, position + length);
+  let moved = 0;
+  while (position + moved < end) {
+    const at = position + moved;
+    const index = Math.floor(at / kPieceSize);
+    const from = at - index * kPieceSize;
+    const n = Math.min(end - at, kPieceSize - from);
+    if (node.pieces[index]) {
+      buffer.set(heldPiece(node, index).subarray(from, from + n), offset + moved);
+    } else {
+      buffer.fill(0, offset + moved, offset + moved + n);
+    }
+    moved += n;
+  }
+  return moved;
+}
+
+// A new size: the pieces beyond it dropped, the rest of the last one made zeros again.
+function resizeOutput(node, size) {
+  const pieces = outputPieces(node);
+  const kept = Math.ceil(size / kPieceSize);
+  pieces.length = Math.min(pieces.length, kept);
+  node.held = node.held.filter((i) => i < kept);
+  if (size % kPieceSize !== 0 && pieces[kept - 1]) {
+    heldPiece(node, kept - 1).fill(0, size % kPieceSize);
+  }
+  node.usedBytes = size;
+}
+
+// The output's bytes as one Blob, made of its pieces without copying them together.
+function outputBlob(node, type) {
+  const pieces = outputPieces(node);
+  const parts = [];
+  for (let index = 0; index * kPieceSize < node.usedBytes; ++index) {
+    const length = Math.min(kPieceSize, node.usedBytes - index * kPieceSize);
+    const piece = pieces[index] || new Uint8Array(length);
+    parts.push(piece instanceof Blob ? piece.slice(0, length) : piece.subarray(0, length));
+  }
+  node.pieces = [];
+  node.held = [];
+  return new Blob(parts, {type});
+}
 
 let core = null;
 let tableInCore = 0;
@@ -28,16 +167,23 @@ async function startCore() {
   }
   FS.chdir(kMissionFolder);
   tableInCore = 0;
-  // Progress: how far the core has read the mission.
-  const streamOps = FS.filesystems.WORKERFS.stream_ops;
-  if (!streamOps.missionfixRead) {
-    streamOps.missionfixRead = streamOps.read;
-    streamOps.read = function (stream, buffer, offset, length, position) {
-      const moved = streamOps.missionfixRead.call(this, stream, buffer, offset, length, position);
-      if (progress) progress(position + moved, stream.node.size);
-      return moved;
-    };
-  }
+  // The mission read in blocks, with the progress: how far the core has read it.
+  FS.filesystems.WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
+    const moved = readMission(stream.node.contents, buffer, offset, length, position);
+    if (progress) progress(position + moved, stream.node.size);
+    return moved;
+  };
+  // The outputs in pieces: the file operations of MEMFS's files, which every file made from
+  // now on takes, and the two storage calls that its other operations make.
+  const MEMFS = FS.filesystems.MEMFS;
+  const fileOps = MEMFS.ops_table.file.stream;
+  fileOps.read = readOutput;
+  fileOps.write = writeOutput;
+  fileOps.mmap = () => {
+    throw new FS.ErrnoError(19); // ENODEV: the core maps no file
+  };
+  MEMFS.resizeFileStorage = resizeOutput;
+  MEMFS.expandFileStorage = () => {};
 }
 
 let progress = null;
@@ -54,9 +200,7 @@ function useCodePage(codePage) {
 function takeFile(path, type) {
   const FS = core.FS;
   if (!FS.analyzePath(path).exists) return null;
-  const node = FS.lookupPath(path).node;
-  const bytes = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
-  const blob = new Blob([bytes], {type});
+  const blob = outputBlob(FS.lookupPath(path).node, type);
   FS.unlink(path);
   return blob;
 }
@@ -94,6 +238,7 @@ function repair(id, file, codePage) {
   } catch (error) {
     // The core itself stopped (it never should): the page says so and starts a new one.
     stopped = String(error && error.message ? error.message : error);
+    forgetReadBlock();
   } finally {
     progress = null;
   }
@@ -112,6 +257,7 @@ function repair(id, file, codePage) {
   }
   FS.unlink(kMissionFolder + '/' + name);
   FS.unmount(kInputFolder);
+  forgetReadBlock();
   return result;
 }
 

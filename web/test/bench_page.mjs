@@ -1,6 +1,9 @@
-// The page's speed against the program's, in one run on the same files (make bench): the time
-// from handing a mission to the page to its result line, and the program's time for the same
-// mission, as a ratio; and the peak memory of the browser's processes while it worked.
+// The page's speed against the program's, in one run on the same files (make bench): with the
+// page loaded and its worker ready (as a user's page is, loaded once for many missions), the
+// time from the mission handed to the page (the file button's change event) until its row
+// shows the result line and the downloads, measured by the page's own clock; against the
+// program's whole run on the same mission (started, repaired, picture written, exited), as a
+// ratio; and the peak memory of the browser's processes while it worked.
 //
 //   node bench_page.mjs --page missionfix.html --native missionfix --work FOLDER MISSION...
 import {execFileSync} from 'node:child_process';
@@ -26,20 +29,29 @@ const browser = await puppeteer.launch({
 });
 console.log(`page ${options.page} under ${await browser.version()}; program ${options.native}`);
 
-// The resident memory of the browser's processes, summed, in bytes.
+// The resident memory of the browser's processes, summed, in bytes: all of them, and the
+// renderers alone (the page and its worker run in one; the browser's own process keeps the
+// Blobs the page makes).
 const root = browser.process().pid;
 function browserMemory() {
-  const pids = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=']).toString().trim().split('\n')
-    .map((line) => line.trim().split(/\s+/).map(Number));
+  const pids = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args=']).toString().trim().split('\n')
+    .map((line) => {
+      const [pid, ppid, rss, ...args] = line.trim().split(/\s+/);
+      return {pid: Number(pid), ppid: Number(ppid), rss: Number(rss) * 1024,
+              renderer: args.includes('--type=renderer')};
+    });
   const family = new Set([root]);
   for (let grown = true; grown;) {
     grown = false;
-    for (const [pid, ppid] of pids) {
+    for (const {pid, ppid} of pids) {
       if (family.has(ppid) && !family.has(pid)) { family.add(pid); grown = true; }
     }
   }
-  return pids.filter(([pid]) => family.has(pid)).reduce((sum, [, , rss]) => sum + rss * 1024, 0);
+  const ours = pids.filter(({pid}) => family.has(pid));
+  return {all: ours.reduce((sum, p) => sum + p.rss, 0),
+          renderers: ours.filter((p) => p.renderer).reduce((sum, p) => sum + p.rss, 0)};
 }
+const mib = (bytes) => (bytes / 1048576).toFixed(0) + ' MiB';
 
 const page = await browser.newPage();
 await page.goto(pathToFileURL(path.resolve(options.page)).href);
@@ -55,21 +67,42 @@ for (const file of files) {
   fs.rmSync(folder, {recursive: true, force: true});
 
   await page.evaluate(() => document.getElementById('missions').replaceChildren());
-  let peak = 0;
-  const sampler = setInterval(() => { peak = Math.max(peak, browserMemory()); }, 50);
-  start = process.hrtime.bigint();
+  const peak = {all: 0, renderers: 0};
+  const sample = () => {
+    const now = browserMemory();
+    peak.all = Math.max(peak.all, now.all);
+    peak.renderers = Math.max(peak.renderers, now.renderers);
+  };
+  const sampler = setInterval(sample, 50);
+  // The page's own clock: when the file button hands it the mission, and when the row first
+  // shows the result line and, on OK!, both downloads.
+  await page.evaluate(() => {
+    window.benchHanded = null;
+    window.benchShown = null;
+    document.getElementById('files').addEventListener(
+      'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
+    const list = document.getElementById('missions');
+    const watch = new MutationObserver(() => {
+      const row = list.querySelector('li[data-result]');
+      if (row && (row.dataset.result !== 'ok' || row.querySelectorAll('a.download').length === 2)) {
+        window.benchShown = performance.now();
+        watch.disconnect();
+      }
+    });
+    watch.observe(list, {childList: true, subtree: true, attributes: true});
+  });
   await (await page.$('#files')).uploadFile(file);
-  await page.waitForFunction(() => document.querySelector('#missions li[data-result]'),
-                             {polling: 10, timeout: 0});
-  const pageSeconds = Number(process.hrtime.bigint() - start) / 1e9;
+  await page.waitForFunction(() => window.benchShown !== null, {polling: 50, timeout: 0});
+  const pageSeconds = await page.evaluate(() => (window.benchShown - window.benchHanded) / 1000);
   clearInterval(sampler);
-  peak = Math.max(peak, browserMemory());
+  sample();
   const line = await page.$eval('#missions .line', (e) => e.textContent);
   const size = fs.statSync(file).size;
   console.log(`${name} (${(size / 1048576).toFixed(1)} MiB): ${line}; page ${pageSeconds.toFixed(3)} s, ` +
               `program ${nativeSeconds.toFixed(3)} s, ratio ${(pageSeconds / nativeSeconds).toFixed(2)}; ` +
-              `browser memory ${(idle / 1048576).toFixed(0)} MiB idle, ` +
-              `${(peak / 1048576).toFixed(0)} MiB at the peak (+${((peak - idle) / 1048576).toFixed(0)} MiB)`);
+              `browser memory ${mib(idle.all)} idle, ${mib(peak.all)} at the peak ` +
+              `(+${mib(peak.all - idle.all)}), of which the renderers ${mib(idle.renderers)} idle, ` +
+              `${mib(peak.renderers)} at the peak (+${mib(peak.renderers - idle.renderers)})`);
 }
 await browser.close();
 fs.rmSync(profile, {recursive: true, force: true});

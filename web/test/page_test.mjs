@@ -3,8 +3,11 @@
 // through the browser's downloads, what the page shows), and compared with the program.
 //
 //   node page_test.mjs --page missionfix.html --native missionfix
-//                      --work FOLDER --artifacts FOLDER
+//                      --work FOLDER --artifacts FOLDER [--exe-names FILE] [--only names]
 //
+// --exe-names: what the shipped Windows program made of the names of name_cases.json under
+// wine (scripts/compare-web-codepages.sh writes it), which the page's names are compared with
+// too; --only names runs only that part (the script calls it so).
 // FOLDER/missions/ holds the missions; FOLDER/native/NAME/ what the program wrote for NAME,
 // run there as `missionfix NAME </dev/null` (scripts/test-web.sh makes both). Ends with
 // "N passed, N failed" and status 1 when one failed.
@@ -23,6 +26,7 @@ const pageUrl = pathToFileURL(path.resolve(options.page)).href;
 const work = path.resolve(options.work);
 const missions = path.join(work, 'missions');
 const nativeRuns = path.join(work, 'native');
+const onlyNames = options.only === 'names';
 
 let passed = 0;
 let failed = 0;
@@ -181,6 +185,7 @@ function missionPaths(names) {
 }
 
 // 1. Every mission, in picks of several through the file button.
+if (!onlyNames) {
 const all = fs.readdirSync(missions).sort();
 const pick = 25;
 const compareStarted = Date.now();
@@ -194,9 +199,10 @@ for (let at = 0; at < all.length; at += pick) {
 }
 const compareSeconds = (Date.now() - compareStarted) / 1000;
 console.log(`compared ${all.length} missions with the program in ${compareSeconds.toFixed(1)} s`);
+}
 
 // 2. Several missions in one drop on the drop zone, a broken one among them.
-{
+if (!onlyNames) {
   await clearRows();
   const names = ['editor.dat', 'editor-head.dat', 'fixed.dat'];
   // The files reach the page through an input of the test's own, then are dropped on the
@@ -232,28 +238,33 @@ console.log(`compared ${all.length} missions with the program in ${compareSecond
         `the status, read out to screen readers, says the drop is done (${status})`);
 }
 
-// 3. Names in code pages: the NAME chunk and the repaired copy's name. Expected bytes are those
-// of Windows' code pages, as the Linux table of the unit tests has them for 1252 and the
-// double-byte page (tests/support/code_pages.cpp) and as Windows' table 1251 has them.
-const nameCases = [
-  {codePage: 1252, name: 'Été€.dat', nameChunk: 'c974e980', copy: 'Été€.dat._at'},
-  {codePage: 1252, name: 'naïve….dat', nameChunk: '6e61ef766585', copy: 'naïve….dat._at'},
-  {codePage: 1252, name: 'Карта.dat', nameChunk: '3f3f3f3f3f', copy: 'Карта.dat._at'},
-  {codePage: 1252, name: 'Łódź.dat', nameChunk: '3ff3643f', copy: 'Łódź.dat._at'},
-  {codePage: 1252, name: '\u0081Ÿ.dat', nameChunk: '819f', copy: '\u0081Ÿ.dat._at'},
-  {codePage: 1251, name: 'Карта.dat', nameChunk: 'cae0f0f2e0', copy: 'Карта.dat._at'},
-  {codePage: 1251, name: 'Ёжик№.dat', nameChunk: 'a8e6e8eab9', copy: 'Ёжик№.dat._at'},
-  {codePage: 1251, name: 'Été.dat', nameChunk: '3f743f', copy: 'Été.dat._at'},
-  {codePage: 932, name: '地図', nameChunk: '926e907d', copy: '地図._図'},
-  {codePage: 932, name: '表1', nameChunk: '955c31', copy: '表1._表1'},
-  {codePage: 932, name: 'ソポ亜.dat', nameChunk: '835c837c889f', copy: 'ソポ亜.dat._at'},
-  {codePage: 932, name: '€Ł.dat', nameChunk: '3f3f', copy: '€Ł.dat._at'},
-  {codePage: 932, name: 'ｱ.dat', nameChunk: 'b1', copy: 'ｱ.dat._at'},
-  {codePage: 932, name: 'x€', nameChunk: '783f', copy: 'x€._x€'},
-];
+// 3. Names in code pages: the NAME chunk and the repaired copy's name. Expected bytes, where
+// name_cases.json gives them, are those of Windows' code pages as the Linux table of the unit
+// tests has them for 1252 and the double-byte page (tests/support/code_pages.cpp) and as
+// Windows' table 1251 has them; with --exe-names, every case the Windows program ran under wine
+// is compared with what it wrote too.
+const nameCases = JSON.parse(
+  fs.readFileSync(new URL('./name_cases.json', import.meta.url), 'utf8')).cases;
+const exeNames = options['exe-names'] ?
+  JSON.parse(fs.readFileSync(options['exe-names'], 'utf8')) : null;
+const exeOf = (one) => exeNames &&
+  exeNames.cases.find((c) => c.codePage === one.codePage && c.name === one.name);
+if (exeNames) {
+  console.log(`names compared with ${exeNames.program} under ${exeNames.under} too ` +
+              `(${exeNames.cases.length} names, from ${options['exe-names']})`);
+} else {
+  console.log('SKIPPED: names not compared with the Windows program: no --exe-names file ' +
+              '(make test-windows writes build-win32/web-codepages.json when wine runs it)');
+}
+let namesUnchecked = 0;
 {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-names-'));
   for (const one of nameCases) {
+    const exe = exeOf(one);
+    if (one.nameChunk === undefined && !exe) {
+      ++namesUnchecked;
+      continue;
+    }
     const caseFolder = fs.mkdtempSync(path.join(folder, 'case-'));
     const mission = path.join(caseFolder, one.name);
     fs.copyFileSync(path.join(missions, 'editor.dat'), mission);
@@ -263,19 +274,40 @@ const nameCases = [
     await rowsDone(1);
     const [row] = await rowsShown();
     const what = `code page ${one.codePage}, ${one.name}`;
+    if (exe) {
+      check(row.line === exe.line, `${what}: the line is the Windows program's "${exe.line}" (${row.line})`);
+    }
     if (!check(row.line === 'OK!', `${what}: OK! (${row.line})`)) continue;
-    check(row.links[0] === one.copy, `${what}: the repaired copy is ${one.copy} (${row.links[0]})`);
+    if (one.copy !== undefined) {
+      check(row.links[0] === one.copy, `${what}: the repaired copy is ${one.copy} (${row.links[0]})`);
+    }
+    if (exe) {
+      check(row.links[0] === exe.copy,
+            `${what}: the repaired copy is the Windows program's ${exe.copy} (${row.links[0]})`);
+    }
     const link = (await page.$$('#missions a.download'))[0];
     const got = await downloadBy(link);
     if (!check(got && got.bytes, `${what}: the repaired copy downloads`)) continue;
     const nameChunk = got.bytes.subarray(28, 60);
     const end = nameChunk.indexOf(0);
     const bytes = Buffer.from(nameChunk.subarray(0, end < 0 ? 32 : end)).toString('hex');
-    check(got.bytes.subarray(20, 24).toString('latin1') === 'NAME' && bytes === one.nameChunk,
-          `${what}: NAME holds ${one.nameChunk} (${bytes})`);
+    check(got.bytes.subarray(20, 24).toString('latin1') === 'NAME', `${what}: a NAME chunk`);
+    if (one.nameChunk !== undefined) {
+      check(bytes === one.nameChunk, `${what}: NAME holds ${one.nameChunk} (${bytes})`);
+    }
+    if (exe) {
+      check(bytes === exe.nameChunk,
+            `${what}: NAME holds the Windows program's ${exe.nameChunk} (${bytes})`);
+    }
+  }
+  if (namesUnchecked > 0) {
+    console.log(`SKIPPED: ${namesUnchecked} names of name_cases.json with nothing to compare ` +
+                'with but the Windows program');
   }
   fs.rmSync(folder, {recursive: true, force: true});
-  // The choice is remembered.
+}
+// The choice is remembered.
+if (!onlyNames) {
   // The browser writes the storage on its own time: the page is opened anew until it shows
   // the choice, for a few seconds at most.
   await chooseCodePage(1251);
@@ -291,7 +323,7 @@ const nameCases = [
 }
 
 // 4. A mission larger than the page takes: refused with its size, pointing to the program.
-{
+if (!onlyNames) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-large-'));
   const large = path.join(folder, 'large.dat');
   fs.closeSync(fs.openSync(large, 'w'));
@@ -307,7 +339,7 @@ const nameCases = [
 }
 
 // 5. The land on screen, kept as a picture of the page; the page at a phone's width too.
-{
+if (!onlyNames) {
   await clearRows();
   await (await page.$('#files')).uploadFile(...missionPaths(['editor.dat', 'editor-head.dat']));
   await rowsDone(2);
