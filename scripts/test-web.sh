@@ -1,25 +1,39 @@
 #!/usr/bin/env bash
-# The browser page's tests (make test-web): the page in Debian's headless Chromium, driven by
-# puppeteer-core (web/test/), compared with the program built for this machine.
+# The browser page's tests (make test-web): the page in three browser engines (web/test/
+# browsers.mjs): Debian's Chromium and Firefox, headless, driven by puppeteer-core, and
+# WebKitGTK's MiniBrowser under Xvfb, driven by WebKitWebDriver; compared with the program built
+# for this machine.
 #
 #   test-web.sh WEB_BUILD NATIVE_BUILD
 #
 # Makes the missions (the fuzzing corpus fuzz/corpus-run/, the fuzzing seeds as fuzz/run.sh
 # makes them, WEB_COMPARE_COUNT missions from `make-mission --random` from a new number each
 # run, WEB_COMPARE_SEED repeats one), runs NATIVE_BUILD/missionfix on each in a folder of its
-# own as `missionfix NAME </dev/null` there, and hands both to web/test/page_test.mjs, which
-# drops them on WEB_BUILD/missionfix.html opened from file:// and compares the result lines
-# and the downloads byte for byte. Its screenshot is kept in WEB_BUILD/test-artifacts/.
+# own as `missionfix NAME </dev/null` there, and hands both to web/test/page_test.mjs (node's
+# test runner), which chooses them on WEB_BUILD/missionfix.html and compares the result lines
+# and the downloads byte for byte, in each engine in turn:
+#
+#   chromium  from file://, every mission
+#   firefox   from http://127.0.0.1 (a server of the test's own, which sees every request)
+#   webkit    from http://127.0.0.1, and from file://
+#
+# The engines after Chromium compare the fuzzing seeds and WEB_SAMPLE_COUNT (40) of the other
+# missions. WEB_ENGINES (all four runs by default: "chromium firefox webkit-http webkit-file")
+# chooses runs. Screenshots are kept in WEB_BUILD/test-artifacts/. Every run goes on whatever
+# the one before it gave; the script fails when any of them failed.
 set -euo pipefail
 web=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 count=${WEB_COMPARE_COUNT:-300}
+sample=${WEB_SAMPLE_COUNT:-40}
+runs=${WEB_ENGINES:-chromium firefox webkit-http webkit-file}
 seed=${WEB_COMPARE_SEED:-$(( $(date +%s) % 1000000 * 1000 ))}
 
 # npm may come with the machine's node; Debian's npm only where there is none.
 command -v npm >/dev/null || bash "$root/scripts/ensure-packages.sh" npm
-bash "$root/scripts/ensure-packages.sh" chromium
+# WebKitGTK's MiniBrowser comes with libwebkit2gtk-4.1-0, on which webkit2gtk-driver depends.
+bash "$root/scripts/ensure-packages.sh" chromium firefox-esr webkit2gtk-driver xvfb
 # The versions of package-lock.json, without their install scripts: puppeteer's would download
 # a browser of its own, and the tests run Debian's.
 (cd "$root/web/test" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
@@ -64,9 +78,40 @@ if [ -f "$windows_names" ]; then
 fi
 
 mkdir -p "$web/test-artifacts"
-node "$root/web/test/page_test.mjs" \
-    --page "$web/missionfix.html" \
-    --native "$native/missionfix" \
-    --work "$work" \
-    --artifacts "$web/test-artifacts" \
-    "${exe_names[@]}"
+failed=()
+summary=()
+for run in $runs; do
+    engine=${run%%-*}
+    from=file
+    case $run in
+    chromium) ;;
+    firefox) from=http ;;
+    webkit-http) from=http ;;
+    webkit-file) ;;
+    *) echo "test-web: no run $run (chromium, firefox, webkit-http, webkit-file)" >&2; exit 2 ;;
+    esac
+    only_some=()
+    [ "$engine" = chromium ] || only_some=(--sample "$sample")
+    log=$web/test-artifacts/$run.log
+    echo "== $run: the page from $from"
+    started=$(date +%s)
+    status=0
+    node --test-reporter=spec "$root/web/test/page_test.mjs" \
+        --engine "$engine" --from "$from" \
+        --page "$web/missionfix.html" \
+        --native "$native/missionfix" \
+        --work "$work" \
+        --artifacts "$web/test-artifacts" \
+        "${only_some[@]}" "${exe_names[@]}" 2>&1 | tee "$log" || status=$?
+    seconds=$(( $(date +%s) - started ))
+    under=$(sed -n 's/^page .* under \(.*\) (.*); compared with .*/\1/p' "$log" | head -n 1)
+    counts=$(grep -E '^ℹ (pass|fail|skipped) ' "$log" | sed 's/^ℹ //' | paste -sd ' ' -)
+    summary+=("$run: ${under:-(did not start)} from $from, $counts, in $seconds s")
+    [ "$status" -eq 0 ] || failed+=("$run")
+done
+echo "== the page's tests, engine by engine:"
+printf '  %s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "test-web: failed in ${failed[*]} (logs in $web/test-artifacts/)" >&2
+    exit 1
+fi

@@ -1,43 +1,77 @@
-// The page's end-to-end tests: missionfix.html opened from file:// in Debian's headless
-// Chromium, used as a user would (missions in through the file button or a drop, downloads out
-// through the browser's downloads, what the page shows), and compared with the program.
+// The page's end-to-end tests, on node's own test runner: missionfix.html in one browser engine
+// (browsers.mjs), used as a user would (missions in through the file button or a drop,
+// downloads out through the browser's downloads, what the page shows), and compared with the
+// program.
 //
-//   node page_test.mjs --page missionfix.html --native missionfix
-//                      --work FOLDER --artifacts FOLDER [--exe-names FILE] [--only names]
+//   node --test-reporter=spec page_test.mjs --engine chromium|firefox|webkit --from file|http
+//        --page missionfix.html --native missionfix --work FOLDER --artifacts FOLDER
+//        [--sample N] [--exe-names FILE]
 //
-// --exe-names: what the shipped Windows program made of the names of name_cases.json under
-// wine (scripts/compare-web-codepages.sh writes it), which the page's names are compared with
-// too; --only names runs only that part (the script calls it so).
+// --from http serves the page from 127.0.0.1 (serve_page.mjs), which records every request
+// that reaches it. --sample N compares the fuzzing seeds and N of the other missions (spread
+// over them) instead of every mission. --exe-names: what the shipped Windows program made of the
+// names of name_cases.json under wine (scripts/compare-web-codepages.sh writes it), which the
+// page's names are compared with too. A part alone: node --test-name-pattern='names in code
+// pages' page_test.mjs ... (scripts/compare-web-codepages.sh runs that part so).
 // FOLDER/missions/ holds the missions; FOLDER/native/NAME/ what the program wrote for NAME,
-// run there as `missionfix NAME </dev/null` (scripts/test-web.sh makes both). Ends with
-// "N passed, N failed" and status 1 when one failed.
+// run there as `missionfix NAME </dev/null` (scripts/test-web.sh makes both).
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import {after, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
-import puppeteer from 'puppeteer-core';
+import {parseArgs} from 'node:util';
+import {launchBrowser} from './browsers.mjs';
+import {servePage} from './serve_page.mjs';
 
-const options = {};
-for (let i = 2; i < process.argv.length; i += 2) {
-  options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+const {values: options} = parseArgs({options: {
+  'engine': {type: 'string', default: 'chromium'},
+  'from': {type: 'string', default: 'file'},
+  'page': {type: 'string'},
+  'native': {type: 'string'},
+  'work': {type: 'string'},
+  'artifacts': {type: 'string'},
+  'sample': {type: 'string'},
+  'exe-names': {type: 'string'},
+}});
+for (const needed of ['page', 'native', 'work', 'artifacts']) {
+  if (!options[needed]) throw new Error(`page_test.mjs: --${needed} is needed`);
 }
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
-const pageUrl = pathToFileURL(path.resolve(options.page)).href;
+const {engine, from} = options;
 const work = path.resolve(options.work);
 const missions = path.join(work, 'missions');
 const nativeRuns = path.join(work, 'native');
-const onlyNames = options.only === 'names';
+const artifacts = path.resolve(options.artifacts);
+const pageFile = path.resolve(options.page);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-let passed = 0;
-let failed = 0;
-function check(condition, what) {
-  if (condition) {
-    ++passed;
-  } else {
-    ++failed;
-    console.log('FAILED: ' + what);
-  }
-  return condition;
+// The page from file://, or from a server of the test's own on 127.0.0.1. A WebKit from file://
+// is given that server as its proxy: any http request or https tunnel it made would reach it.
+const server = from === 'http' || engine === 'webkit' ? await servePage(pageFile) : null;
+const pageUrl = from === 'http' ? server.url : pathToFileURL(pageFile).href;
+const browser = await launchBrowser(engine, {
+  viewport: {width: 1280, height: 900},
+  proxy: engine === 'webkit' && from === 'file' ? server.proxy : undefined,
+});
+const started = Date.now();
+console.log(`page ${options.page} (${fs.statSync(pageFile).size} bytes) from ${pageUrl}, under ` +
+            `${browser.name} ${browser.version} (${browser.engine}, ${browser.executable}); ` +
+            `compared with ${options.native}`);
+await browser.open(pageUrl);
+await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
+after(async () => {
+  await browser.close();
+  if (server) await server.close();
+  console.log(`${browser.name} ${browser.version} from ${from}: screenshots in ${artifacts}; ` +
+              `all tests took ${((Date.now() - started) / 1000).toFixed(1)} s`);
+});
+
+// Work that several tests share, done once, by the first test that needs it: a suite's hooks
+// would run even when --test-name-pattern leaves out all its tests.
+function once(work) {
+  let done = null;
+  return () => (done ??= work());
 }
 
 // The line the console shows for a run: "OK!", or the "FAIL:" line of the failure lines.
@@ -46,94 +80,38 @@ function consoleResultLine(stdout) {
   return lines.find((line) => line === 'OK!' || line.startsWith('FAIL:')) ?? '(none)';
 }
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-chromium-'));
-const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-downloads-'));
-const browser = await puppeteer.launch({
-  protocolTimeout: 60000,
-  executablePath: chromium,
-  headless: true,
-  userDataDir: profile,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
-const started = Date.now();
-console.log(`page ${options.page} (${fs.statSync(options.page).size} bytes) from file://, ` +
-            `under ${await browser.version()} (${chromium}); compared with ${options.native}`);
-
-// Downloads: saved under their ids into `downloads`, each known by the name the page gave it.
-const cdp = await browser.target().createCDPSession();
-await cdp.send('Browser.setDownloadBehavior',
-               {behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true});
-const downloadNames = new Map();
-const downloadWaiters = new Map();
-cdp.on('Browser.downloadWillBegin', (event) => downloadNames.set(event.guid, event.suggestedFilename));
-cdp.on('Browser.downloadProgress', (event) => {
-  if (event.state === 'completed' || event.state === 'canceled') {
-    const waiter = downloadWaiters.get(event.guid);
-    if (waiter) waiter(event.state);
-    else downloadWaiters.set(event.guid, event.state);
-  }
-});
-let beginWaiter = null;
-cdp.on('Browser.downloadWillBegin', (event) => {
-  if (beginWaiter) beginWaiter(event.guid);
-});
-
-// Clicks a download link and answers {name, bytes} of what the browser saved.
-async function downloadBy(link) {
-  let guid = null;
-  // A click that the browser took for none (the row still moving as its picture loads) is
-  // given again.
-  for (let attempt = 0; attempt < 3 && !guid; ++attempt) {
-    const begun = new Promise((resolve) => (beginWaiter = resolve));
-    await link.click();
-    guid = await Promise.race([begun, new Promise((r) => setTimeout(() => r(null), 5000))]);
-    beginWaiter = null;
-  }
-  if (!guid) return null;
-  const state = await new Promise((resolve) => {
-    const known = downloadWaiters.get(guid);
-    if (known) resolve(known);
-    else downloadWaiters.set(guid, resolve);
-  });
-  downloadWaiters.delete(guid);
-  const file = path.join(downloads, guid);
-  if (state !== 'completed') return {name: downloadNames.get(guid), bytes: null};
-  const bytes = fs.readFileSync(file);
-  fs.rmSync(file);
-  return {name: downloadNames.get(guid), bytes};
-}
-
-const page = await browser.newPage();
-const requests = [];
-page.on('request', (request) => requests.push(request.url()));
-page.on('pageerror', (error) => check(false, 'the page threw: ' + error.message));
-const workerRequests = [];
-page.on('workercreated', (worker) => workerRequests.push(worker.url()));
-await page.setViewport({width: 1280, height: 900});
-await page.goto(pageUrl, {waitUntil: 'load'});
-await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'),
-                           {timeout: 30000});
-
-async function rowsDone(count) {
-  await page.waitForFunction(
-    (n) => document.querySelectorAll('#missions li[data-result]').length >= n,
-    {timeout: 600000, polling: 50}, count);
+function missionPaths(names) {
+  return names.map((name) => path.join(missions, name));
 }
 
 async function clearRows() {
-  await page.evaluate(() => {
-    document.getElementById('missions').replaceChildren();
-  });
+  await browser.evaluate(() => document.getElementById('missions').replaceChildren());
+}
+
+async function rowsDone(count) {
+  await browser.waitFor((n) => document.querySelectorAll('#missions li[data-result]').length >= n,
+                        [count], {timeout: 600000});
 }
 
 async function chooseCodePage(codePage) {
-  await page.select('#code-page', String(codePage));
+  await browser.evaluate((value) => {
+    const select = document.getElementById('code-page');
+    select.value = value;
+    select.dispatchEvent(new Event('change', {bubbles: true}));
+  }, String(codePage));
 }
 
-// What the page shows for each row: name, result line, download names, land shown.
+// Chooses the missions through the file button and answers what the page shows for each row:
+// name, result, result line, download names, land shown.
+async function choose(paths) {
+  await clearRows();
+  await browser.chooseFiles('#files', paths);
+  await rowsDone(paths.length);
+  return rowsShown();
+}
+
 async function rowsShown() {
-  return page.$$eval('#missions li', (items) => items.map((item) => ({
+  return browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'), (item) => ({
     name: item.dataset.name,
     result: item.dataset.result,
     line: item.querySelector('.line').textContent,
@@ -146,232 +124,274 @@ async function rowsShown() {
   })));
 }
 
-// Compares the page's rows with the program's runs, downloads and all.
-async function compareRows(names) {
-  const shown = await rowsShown();
-  check(shown.length === names.length, `${names.length} rows for ${names.length} missions`);
-  const items = await page.$$('#missions li');
-  for (let i = 0; i < shown.length; ++i) {
-    const row = shown[i];
-    const name = row.name;
-    const run = path.join(nativeRuns, name);
-    const expected = consoleResultLine(fs.readFileSync(path.join(run, 'stdout.txt'), 'latin1'));
-    if (!check(row.line === expected, `${name}: the page shows "${row.line}", the program "${expected}"`)) {
-      continue;
-    }
-    if (expected !== 'OK!') {
-      check(row.links.length === 0, `${name}: a failed mission offers no download`);
-      check(row.land === null, `${name}: a failed mission shows no land`);
-      continue;
-    }
-    const outputs = fs.readdirSync(run).filter((f) => f !== name && !f.endsWith('.txt')).sort();
-    check(JSON.stringify([...row.links].sort()) === JSON.stringify(outputs),
-          `${name}: downloads ${row.links} are the program's files ${outputs}`);
-    check(row.land && row.land.complete && row.land.width === 1920 && row.land.height === 696,
-          `${name}: the land is shown, 1920 x 696 (${JSON.stringify(row.land)})`);
-    const links = await items[i].$$('a.download');
-    for (const link of links) {
-      const got = await downloadBy(link);
-      if (!check(got && got.bytes, `${name}: a download completes`)) continue;
-      const theirs = path.join(run, got.name);
-      check(fs.existsSync(theirs) && Buffer.compare(got.bytes, fs.readFileSync(theirs)) === 0,
-            `${name}: download ${got.name} is byte for byte the program's`);
-    }
+const downloadsOfRow = (index) => `#missions > li:nth-child(${index + 1}) a.download`;
+
+// A row against the program's run on the same mission, its downloads byte for byte.
+async function compareRow(row, index) {
+  const name = row.name;
+  const run = path.join(nativeRuns, name);
+  const expected = consoleResultLine(fs.readFileSync(path.join(run, 'stdout.txt'), 'latin1'));
+  assert.equal(row.line, expected, `${name}: the page's line is the program's`);
+  if (expected !== 'OK!') {
+    assert.deepEqual(row.links, [], `${name}: a failed mission offers no download`);
+    assert.equal(row.land, null, `${name}: a failed mission shows no land`);
+    return;
+  }
+  const outputs = fs.readdirSync(run).filter((f) => f !== name && !f.endsWith('.txt')).sort();
+  assert.deepEqual([...row.links].sort(), outputs, `${name}: the downloads are the program's files`);
+  assert.deepEqual(row.land, {width: 1920, height: 696, complete: true},
+                   `${name}: the land is shown, 1920 x 696`);
+  for (let link = 0; link < row.links.length; ++link) {
+    const got = await browser.download(downloadsOfRow(index), link);
+    assert.ok(got && got.bytes, `${name}: the download of ${row.links[link]} completes`);
+    assert.equal(got.name, row.links[link], `${name}: the download is saved under its link's name`);
+    const theirs = fs.readFileSync(path.join(run, row.links[link]));
+    assert.ok(Buffer.compare(got.bytes, theirs) === 0,
+              `${name}: download ${got.name} (${got.bytes.length} bytes) is byte for byte the ` +
+              `program's (${theirs.length} bytes)`);
   }
 }
 
-function missionPaths(names) {
-  return names.map((name) => path.join(missions, name));
+// The missions compared: all, or the fuzzing seeds and N of the others spread over them.
+function comparedMissions() {
+  const all = fs.existsSync(missions) ? fs.readdirSync(missions).sort() : [];
+  if (options.sample === undefined) return all;
+  const seed = (name) => !name.startsWith('random-') && !name.startsWith('corpus-');
+  const others = all.filter((name) => !seed(name));
+  const wanted = Math.min(Number(options.sample), others.length);
+  const picked = new Set(Array.from({length: wanted},
+                                    (_, i) => others[Math.floor(i * others.length / wanted)]));
+  return all.filter((name) => seed(name) || picked.has(name));
 }
 
-// 1. Every mission, in picks of several through the file button.
-if (!onlyNames) {
-const all = fs.readdirSync(missions).sort();
-const pick = 25;
-const compareStarted = Date.now();
-for (let at = 0; at < all.length; at += pick) {
-  const names = all.slice(at, at + pick);
-  await clearRows();
-  const input = await page.$('#files');
-  await input.uploadFile(...missionPaths(names));
-  await rowsDone(names.length);
-  await compareRows(names);
-}
-const compareSeconds = (Date.now() - compareStarted) / 1000;
-console.log(`compared ${all.length} missions with the program in ${compareSeconds.toFixed(1)} s`);
-}
-
-// 2. Several missions in one drop on the drop zone, a broken one among them.
-if (!onlyNames) {
-  await clearRows();
-  const names = ['editor.dat', 'editor-head.dat', 'fixed.dat'];
-  // The files reach the page through an input of the test's own, then are dropped on the
-  // drop zone as a DataTransfer, with the events a drag gives.
-  await page.evaluate(() => {
-    const helper = document.createElement('input');
-    helper.type = 'file';
-    helper.multiple = true;
-    helper.id = 'test-helper';
-    helper.hidden = true;
-    document.body.append(helper);
-  });
-  await (await page.$('#test-helper')).uploadFile(...missionPaths(names));
-  await page.evaluate(() => {
-    const helper = document.getElementById('test-helper');
-    const transfer = new DataTransfer();
-    for (const file of helper.files) transfer.items.add(file);
-    helper.remove();
-    const zone = document.getElementById('drop');
-    for (const type of ['dragenter', 'dragover', 'drop']) {
-      zone.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: transfer}));
+describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? '127.0.0.1' : 'file://'}`, () => {
+  describe('missions chosen 25 at a time through the file button, compared with the program', () => {
+    const all = comparedMissions();
+    for (let at = 0; at < all.length; at += 25) {
+      const names = all.slice(at, at + 25);
+      const shown = once(async () => {
+        const rows = await choose(missionPaths(names));
+        assert.deepEqual(rows.map((r) => r.name), names, 'a row for each mission, in order');
+        return rows;
+      });
+      names.forEach((name, index) => {
+        it(name, async () => compareRow((await shown())[index], index));
+      });
     }
   });
-  await rowsDone(names.length);
-  const shown = await rowsShown();
-  check(JSON.stringify(shown.map((r) => r.name)) === JSON.stringify(names),
-        `a drop of three missions gives their three rows in order (${shown.map((r) => r.name)})`);
-  check(JSON.stringify(shown.map((r) => r.result)) === JSON.stringify(['ok', 'fail', 'ok']),
-        `the broken one fails among them (${shown.map((r) => r.line)})`);
-  await compareRows(names);
-  const status = await page.$eval('#status', (e) => [e.textContent, e.getAttribute('aria-live')]);
-  check(status[0] === 'Done: 3 missions.' && status[1] === 'polite',
-        `the status, read out to screen readers, says the drop is done (${status})`);
-}
 
-// 3. Names in code pages: the NAME chunk and the repaired copy's name. Expected bytes, where
-// name_cases.json gives them, are those of Windows' code pages as the Linux table of the unit
-// tests has them for 1252 and the double-byte page (tests/support/code_pages.cpp) and as
-// Windows' table 1251 has them; with --exe-names, every case the Windows program ran under wine
-// is compared with what it wrote too.
-const nameCases = JSON.parse(
-  fs.readFileSync(new URL('./name_cases.json', import.meta.url), 'utf8')).cases;
-const exeNames = options['exe-names'] ?
-  JSON.parse(fs.readFileSync(options['exe-names'], 'utf8')) : null;
-const exeOf = (one) => exeNames &&
-  exeNames.cases.find((c) => c.codePage === one.codePage && c.name === one.name);
-if (exeNames) {
-  console.log(`names compared with ${exeNames.program} under ${exeNames.under} too ` +
-              `(${exeNames.cases.length} names, from ${options['exe-names']})`);
-} else {
-  console.log('SKIPPED: names not compared with the Windows program: no --exe-names file ' +
-              '(make test-windows writes build-win32/web-codepages.json when wine runs it)');
-}
-let namesUnchecked = 0;
-{
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-names-'));
-  for (const one of nameCases) {
-    const exe = exeOf(one);
-    if (one.nameChunk === undefined && !exe) {
-      ++namesUnchecked;
-      continue;
-    }
-    const caseFolder = fs.mkdtempSync(path.join(folder, 'case-'));
-    const mission = path.join(caseFolder, one.name);
-    fs.copyFileSync(path.join(missions, 'editor.dat'), mission);
+  it('takes a drop of three missions, a broken one among them, in order', async () => {
+    const names = ['editor.dat', 'editor-head.dat', 'fixed.dat'];
     await clearRows();
-    await chooseCodePage(one.codePage);
-    await (await page.$('#files')).uploadFile(mission);
-    await rowsDone(1);
-    const [row] = await rowsShown();
-    const what = `code page ${one.codePage}, ${one.name}`;
-    if (exe) {
-      check(row.line === exe.line, `${what}: the line is the Windows program's "${exe.line}" (${row.line})`);
-    }
-    if (!check(row.line === 'OK!', `${what}: OK! (${row.line})`)) continue;
-    if (one.copy !== undefined) {
-      check(row.links[0] === one.copy, `${what}: the repaired copy is ${one.copy} (${row.links[0]})`);
-    }
-    if (exe) {
-      check(row.links[0] === exe.copy,
-            `${what}: the repaired copy is the Windows program's ${exe.copy} (${row.links[0]})`);
-    }
-    const link = (await page.$$('#missions a.download'))[0];
-    const got = await downloadBy(link);
-    if (!check(got && got.bytes, `${what}: the repaired copy downloads`)) continue;
-    const nameChunk = got.bytes.subarray(28, 60);
-    const end = nameChunk.indexOf(0);
-    const bytes = Buffer.from(nameChunk.subarray(0, end < 0 ? 32 : end)).toString('hex');
-    check(got.bytes.subarray(20, 24).toString('latin1') === 'NAME', `${what}: a NAME chunk`);
-    if (one.nameChunk !== undefined) {
-      check(bytes === one.nameChunk, `${what}: NAME holds ${one.nameChunk} (${bytes})`);
-    }
-    if (exe) {
-      check(bytes === exe.nameChunk,
-            `${what}: NAME holds the Windows program's ${exe.nameChunk} (${bytes})`);
-    }
-  }
-  if (namesUnchecked > 0) {
-    console.log(`SKIPPED: ${namesUnchecked} names of name_cases.json with nothing to compare ` +
-                'with but the Windows program');
-  }
-  fs.rmSync(folder, {recursive: true, force: true});
-}
-// The choice is remembered.
-if (!onlyNames) {
-  // The browser writes the storage on its own time: the page is opened anew until it shows
-  // the choice, for a few seconds at most.
-  await chooseCodePage(1251);
-  let kept = '';
-  for (let attempt = 0; attempt < 10 && kept !== '1251'; ++attempt) {
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    await page.reload({waitUntil: 'load'});
-    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
-    kept = await page.$eval('#code-page', (s) => s.value);
-  }
-  check(kept === '1251', `the chosen code page is remembered over a reload (${kept})`);
-  await chooseCodePage(1252);
-}
-
-// 4. A mission larger than the page takes: refused with its size, pointing to the program.
-if (!onlyNames) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-large-'));
-  const large = path.join(folder, 'large.dat');
-  fs.closeSync(fs.openSync(large, 'w'));
-  fs.truncateSync(large, 512 * 1024 * 1024 + 1);
-  await clearRows();
-  await (await page.$('#files')).uploadFile(large);
-  await rowsDone(1);
-  const [row] = await rowsShown();
-  check(row.result === 'refused' && row.line.includes('536870913 bytes') &&
-          row.line.includes('missionfix program'),
-        `a mission of 512 MiB and a byte is refused, naming its size and the program (${row.line})`);
-  fs.rmSync(folder, {recursive: true, force: true});
-}
-
-// 5. The land on screen, kept as a picture of the page; the page at a phone's width too.
-if (!onlyNames) {
-  await clearRows();
-  await (await page.$('#files')).uploadFile(...missionPaths(['editor.dat', 'editor-head.dat']));
-  await rowsDone(2);
-  await page.waitForFunction(() => {
-    const image = document.querySelector('.land img');
-    return image && image.complete && image.naturalWidth === 1920;
+    // The files reach the page through an input of the test's own, then are dropped on the
+    // drop zone as a DataTransfer, with the events a drag gives.
+    await browser.evaluate(() => {
+      const helper = document.createElement('input');
+      helper.type = 'file';
+      helper.multiple = true;
+      helper.id = 'test-helper';
+      helper.style.cssText = 'position: absolute; width: 1px; height: 1px; opacity: 0';
+      document.body.append(helper);
+    });
+    await browser.chooseFiles('#test-helper', missionPaths(names));
+    await browser.evaluate(() => {
+      const helper = document.getElementById('test-helper');
+      const transfer = new DataTransfer();
+      for (const file of helper.files) transfer.items.add(file);
+      helper.remove();
+      const zone = document.getElementById('drop');
+      for (const type of ['dragenter', 'dragover', 'drop']) {
+        zone.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: transfer}));
+      }
+    });
+    await rowsDone(names.length);
+    const shown = await rowsShown();
+    assert.deepEqual(shown.map((r) => r.name), names, 'three rows, in the order dropped');
+    assert.deepEqual(shown.map((r) => r.result), ['ok', 'fail', 'ok'],
+                     `the broken one fails among them (${shown.map((r) => r.line)})`);
+    for (let i = 0; i < shown.length; ++i) await compareRow(shown[i], i);
+    const status = await browser.evaluate(() => {
+      const element = document.getElementById('status');
+      return [element.textContent, element.getAttribute('aria-live')];
+    });
+    assert.deepEqual(status, ['Done: 3 missions.', 'polite'],
+                     'the status, read out to screen readers, says the drop is done');
   });
-  await page.screenshot({path: path.join(options.artifacts, 'page.png'), fullPage: true});
-  const button = await page.$('button.full-size');
-  await button.press('Enter');
-  const full = await page.$eval('.land img', (image) => image.getBoundingClientRect().width);
-  check(full === 1920, `the full-size button, pressed from the keyboard, shows 1920 pixels (${full})`);
-  await page.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
-  await button.press('Enter');
-  const fitted = await page.$eval('.land img', (image) => image.getBoundingClientRect().width);
-  const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
-  check(fitted <= 360 && overflow <= 0,
-        `at a phone's width the land fits (${fitted} px) and nothing scrolls sideways (${overflow})`);
-  await page.screenshot({path: path.join(options.artifacts, 'page-phone.png'), fullPage: true});
-}
 
-// 6. No request left the page: only its own file, data: and blob: addresses.
-const everything = [...requests, ...workerRequests];
-const outside = everything.filter((url) => !/^(file|data|blob):/.test(url));
-check(outside.length === 0, `no request leaves the page (${everything.length} made: ` +
-                            `${outside.slice(0, 5).join(' ') || 'all file:, data: or blob:'})`);
-check(workerRequests.length > 0 && workerRequests.every((url) => url.startsWith('blob:')),
-      `the worker runs from a blob: address (${workerRequests.slice(0, 1)})`);
+  // The NAME chunk and the repaired copy's name. Expected bytes, where name_cases.json gives
+  // them, are those of Windows' code pages as the Linux table of the unit tests has them for
+  // 1252 and the double-byte page (tests/support/code_pages.cpp) and as Windows' table 1251 has
+  // them; with --exe-names, every case the Windows program ran under wine is compared with what
+  // it wrote too.
+  describe('names in code pages', () => {
+    const nameCases = JSON.parse(
+      fs.readFileSync(new URL('./name_cases.json', import.meta.url), 'utf8')).cases;
+    const exeNames = options['exe-names'] ?
+      JSON.parse(fs.readFileSync(options['exe-names'], 'utf8')) : null;
+    const exeOf = (one) => exeNames &&
+      exeNames.cases.find((c) => c.codePage === one.codePage && c.name === one.name);
+    const folder = once(() => fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-names-')));
+    after(() => fs.rmSync(folder(), {recursive: true, force: true}));
+    it('are compared with the Windows program', {
+      skip: exeNames ? false : 'no --exe-names file (make test-windows writes ' +
+                               'build-win32/web-codepages.json where wine runs it)',
+    }, () => {
+      console.log(`names compared with ${exeNames.program} under ${exeNames.under} too ` +
+                  `(${exeNames.cases.length} names, from ${options['exe-names']})`);
+    });
+    for (const one of nameCases) {
+      const exe = exeOf(one);
+      const title = `code page ${one.codePage}: ${one.name}`;
+      const skip = one.nameChunk === undefined && !exe &&
+                   'nothing to compare with but the Windows program, whose names are not here';
+      it(title, {skip}, async () => {
+        const caseFolder = fs.mkdtempSync(path.join(folder(), 'case-'));
+        const mission = path.join(caseFolder, one.name);
+        fs.copyFileSync(path.join(missions, 'editor.dat'), mission);
+        await chooseCodePage(one.codePage);
+        const [row] = await choose([mission]);
+        if (exe) assert.equal(row.line, exe.line, `${title}: the line is the Windows program's`);
+        assert.equal(row.line, 'OK!', `${title}: repaired`);
+        if (one.copy !== undefined) assert.equal(row.links[0], one.copy, `${title}: the repaired copy's name`);
+        if (exe) assert.equal(row.links[0], exe.copy, `${title}: the repaired copy is named as the Windows program names it`);
+        const got = await browser.download(downloadsOfRow(0), 0);
+        assert.ok(got && got.bytes, `${title}: the repaired copy downloads`);
+        assert.equal(got.bytes.subarray(20, 24).toString('latin1'), 'NAME', `${title}: a NAME chunk`);
+        const nameChunk = got.bytes.subarray(28, 60);
+        const end = nameChunk.indexOf(0);
+        const bytes = Buffer.from(nameChunk.subarray(0, end < 0 ? 32 : end)).toString('hex');
+        if (one.nameChunk !== undefined) assert.equal(bytes, one.nameChunk, `${title}: the NAME chunk's bytes`);
+        if (exe) assert.equal(bytes, exe.nameChunk, `${title}: the NAME chunk holds the Windows program's bytes`);
+      });
+    }
+    after(() => chooseCodePage(1252).catch(() => {}));
+  });
 
-await browser.close();
-fs.rmSync(profile, {recursive: true, force: true});
-fs.rmSync(downloads, {recursive: true, force: true});
-console.log(`screenshots in ${options.artifacts}; all tests took ${((Date.now() - started) / 1000).toFixed(1)} s`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+  it('remembers the chosen code page over a reload', async () => {
+    // The browser writes the storage on its own time: the page is opened anew until it shows
+    // the choice, for a few seconds at most.
+    await chooseCodePage(1251);
+    let kept = '';
+    for (let attempt = 0; attempt < 10 && kept !== '1251'; ++attempt) {
+      await sleep(500);
+      await browser.reload();
+      await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
+      kept = await browser.evaluate(() => document.getElementById('code-page').value);
+    }
+    await chooseCodePage(1252);
+    assert.equal(kept, '1251', 'the code page chosen before the reload');
+  });
+
+  it('refuses a mission of 512 MiB and a byte, naming its size and the program', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-large-'));
+    try {
+      const large = path.join(folder, 'large.dat');
+      fs.closeSync(fs.openSync(large, 'w'));
+      fs.truncateSync(large, 512 * 1024 * 1024 + 1);
+      const [row] = await choose([large]);
+      assert.equal(row.result, 'refused', `refused (${row.line})`);
+      assert.match(row.line, /536870913 bytes/, 'the line names the size');
+      assert.match(row.line, /missionfix program/, 'the line points to the program');
+    } finally {
+      fs.rmSync(folder, {recursive: true, force: true});
+    }
+  });
+
+  // A mission that goes away after it was chosen, before the page has read it all: the page
+  // must say so on its row, as the program says it cannot read a file, and go on.
+  it('fails a mission removed from disk after it was chosen on its row and repairs the next', async (t) => {
+    const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
+    if (!fs.existsSync(makeMission)) {
+      t.skip(`no ${makeMission} to make a large mission with`);
+      return;
+    }
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-gone-'));
+    try {
+      const gone = path.join(folder, 'gone.dat');
+      const {execFileSync} = await import('node:child_process');
+      // Large enough to be read in many blocks, so that it is still being read when removed.
+      execFileSync(makeMission, ['--turn-text', String(96 * 1024 * 1024), gone]);
+      await clearRows();
+      await browser.chooseFiles('#files', [gone, path.join(missions, 'editor.dat')]);
+      fs.truncateSync(gone, 0);
+      fs.rmSync(gone);
+      await rowsDone(2);
+      const [first, second] = await rowsShown();
+      assert.equal(first.result, 'fail', `the removed mission's row: ${first.line}`);
+      assert.match(first.line, /^FAIL:/, 'a FAIL: line, as the program gives');
+      assert.deepEqual(first.links, [], 'no download for it');
+      assert.equal(second.line, 'OK!', `the next mission is repaired (${second.line})`);
+    } finally {
+      fs.rmSync(folder, {recursive: true, force: true});
+    }
+  });
+
+  describe('the land on screen', () => {
+    const shown = once(async () => {
+      await choose(missionPaths(['editor.dat', 'editor-head.dat']));
+      await browser.waitFor(() => {
+        const image = document.querySelector('.land img');
+        return image && image.complete && image.naturalWidth === 1920;
+      });
+      await browser.screenshot(path.join(artifacts, `page-${engine}-${from}.png`));
+    });
+    it('is shown at 1920 pixels by the full-size button, pressed from the keyboard', async () => {
+      await shown();
+      await browser.press('button.full-size', 'Enter');
+      const full = await browser.evaluate(() => document.querySelector('.land img').getBoundingClientRect().width);
+      assert.equal(full, 1920, 'the picture\'s width on screen');
+    });
+    it('fits a phone\'s width, with nothing scrolling sideways', async (t) => {
+      await shown();
+      await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
+      const width = await browser.evaluate(() => innerWidth);
+      if (width > 400) {
+        t.skip(`${browser.name} keeps its window ${width} pixels wide`);
+        return;
+      }
+      if (await browser.evaluate(() => document.querySelector('.land').classList.contains('full'))) {
+        await browser.press('button.full-size', 'Enter');
+      }
+      const fitted = await browser.evaluate(() => document.querySelector('.land img').getBoundingClientRect().width);
+      const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+      await browser.screenshot(path.join(artifacts, `page-phone-${engine}-${from}.png`));
+      assert.ok(fitted <= width, `the land fits the ${width} pixels (${fitted} px)`);
+      assert.ok(overflow <= 0, `nothing scrolls sideways (${overflow} px more)`);
+    });
+  });
+
+  describe('what the page did in the whole run', () => {
+    it('sent no request beyond the page itself', async (t) => {
+      // Let what the last test started settle first.
+      await sleep(500);
+      const own = from === 'http' ? server.url : pageUrl;
+      const reported = browser.requests;
+      const kinds = [...new Set(reported.map((url) => url.replace(/^(blob:|data:[^,;]*|file:\/\/).*/, '$1')))];
+      t.diagnostic(`${browser.name} reports ${browser.reports.requests}: ${reported.length} ` +
+                   `requests, of ${kinds.join(' ') || 'nothing'}`);
+      const outside = reported.filter((url) => url !== own && !/^(data|blob):/.test(url) &&
+                                               !(from === 'file' && url.startsWith('file:')));
+      assert.deepEqual(outside, [], `the browser reports requests beyond the page (${reported.length} in all)`);
+      if (server) {
+        const seen = server.requests.map((r) => `${r.method} ${r.url}`);
+        t.diagnostic(`the server on ${server.proxy}${from === 'file' ? ', the browser\'s proxy,' : ''} saw: ${seen.join(', ') || 'nothing'}`);
+        const expected = from === 'http' ? seen.filter((r) => r === `GET ${new URL(server.url).pathname}`) : [];
+        assert.deepEqual(seen, expected, 'the server saw nothing but the page asked for');
+      }
+      if (!server && reported.length === 0) {
+        t.skip(`${browser.name} reported no requests at all from ${from}: nothing shown`);
+      }
+    });
+    it('started its worker from a blob: address', {
+      skip: browser.reports.workers ? false : `${browser.name} does not report its workers here`,
+    }, () => {
+      const workers = browser.requests.filter((url) => url.startsWith('blob:'));
+      assert.ok(workers.length > 0, `a worker from a blob: address (${browser.requests.slice(-3)})`);
+    });
+    it('logged no console error or warning and threw nothing', async (t) => {
+      t.diagnostic(`${browser.name}: ${browser.reports.console}`);
+      const messages = await browser.messages();
+      assert.deepEqual(messages, [], 'console errors, warnings and uncaught exceptions');
+    });
+  });
+});

@@ -1,0 +1,486 @@
+// Starts one of three browser engines with a fresh profile and drives a page in it behind one
+// small interface, for the page's tests and benchmarks:
+//
+//   chromium  Debian's chromium, headless, through puppeteer-core over the DevTools protocol
+//   firefox   Debian's firefox-esr, headless, through puppeteer-core over WebDriver BiDi
+//   webkit    WebKitGTK's MiniBrowser under an Xvfb of its own, through WebKitWebDriver
+//             (classic W3C WebDriver over HTTP on 127.0.0.1, spoken here with fetch)
+//
+//   const browser = await launchBrowser('firefox', {viewport: {width: 1280, height: 900}});
+//   browser.engine, browser.name, browser.version, browser.executable
+//   browser.reports    what the engine tells the test: {requests, console, workers} as text
+//   await browser.open(url)                 navigates and waits for the load
+//   await browser.reload()
+//   await browser.chooseFiles(selector, paths)    through an <input type=file>
+//   await browser.evaluate(fn, ...args)     runs fn in the page; args and result are JSON
+//   await browser.waitFor(fn, args, {timeout})    until fn(...args) is truthy in the page
+//   await browser.click(selector, index)    the index-th element matching selector
+//   await browser.press(selector, key, index)     a key ('Enter') on a focused element
+//   await browser.download(selector, index) clicks a download link: {name, bytes} or null
+//   await browser.setViewport({width, height, deviceScaleFactor})
+//   await browser.screenshot(file)          PNG of the page (WebKit: of the window's view)
+//   await browser.messages()  console errors and warnings, uncaught exceptions so far:
+//                             [{kind: 'error' | 'warning' | 'exception', text}]
+//   browser.requests          every address the engine reported the page asking for
+//   await browser.close()
+//
+// Downloads are saved into a folder of the browser's own and read from there: Chromium's under
+// their ids (the DevTools protocol names them), Firefox's and WebKit's under the name the link
+// gives, set through Firefox's preferences and, for GTK, the XDG download folder of the HOME
+// the browser is given.
+import {spawn} from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const engines = ['chromium', 'firefox', 'webkit'];
+
+const chromiumFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
+                       '--no-first-run', '--disable-background-networking',
+                       '--disable-component-update', '--disable-sync'];
+const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+export function executableOf(engine) {
+  return {
+    chromium: process.env.CHROMIUM || '/usr/bin/chromium',
+    firefox: process.env.FIREFOX || '/usr/bin/firefox-esr',
+    webkit: process.env.MINIBROWSER || miniBrowser,
+  }[engine];
+}
+
+// proxy (WebKit only): host:port of an http proxy that every request of the browser is sent to.
+export async function launchBrowser(engine, {viewport = {width: 1280, height: 900}, proxy} = {}) {
+  if (engine === 'chromium') return launchChromium(viewport);
+  if (engine === 'firefox') return launchFirefox(viewport);
+  if (engine === 'webkit') return launchWebKit(viewport, proxy);
+  throw new Error(`no engine ${engine}: one of ${engines.join(', ')}`);
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A message as the test shows it: a data: address (the page's WebAssembly is one) cut short.
+const shortened = (text) => String(text).replace(/(data:[^,'"\s]*,)[^'"\s]{40,}/g, '$1…');
+
+function temporaryFolder(what) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `missionfix-${what}-`));
+}
+
+// A download saved under its own name into folder, complete: present, no partial file beside
+// it (Firefox's .part, WebKit's .wkdownload) and of the same size twice in a row. The folder is
+// emptied before each click, so the one file there is the download.
+async function savedDownload(folder, timeoutMs) {
+  const until = Date.now() + timeoutMs;
+  let last = null;
+  while (Date.now() < until) {
+    const entries = fs.readdirSync(folder);
+    const partial = entries.some((e) => e.endsWith('.part') || e.endsWith('.wkdownload'));
+    const done = entries.filter((e) => !e.endsWith('.part') && !e.endsWith('.wkdownload'));
+    if (!partial && done.length === 1) {
+      const file = path.join(folder, done[0]);
+      const size = fs.statSync(file).size;
+      if (last && last.name === done[0] && last.size === size) {
+        const bytes = fs.readFileSync(file);
+        fs.rmSync(file);
+        return {name: done[0], bytes};
+      }
+      last = {name: done[0], size};
+    }
+    await sleep(100);
+  }
+  return null;
+}
+
+function emptyFolder(folder) {
+  for (const entry of fs.readdirSync(folder)) fs.rmSync(path.join(folder, entry), {recursive: true});
+}
+
+// What the two puppeteer engines share: the page, its console and requests, files, clicks.
+class PuppeteerBrowser {
+  constructor(engine, browser, page, folders) {
+    this.engine = engine;
+    this.browser = browser;
+    this.page = page;
+    this.folders = folders;
+    this.requests = [];
+    this.collected = [];
+    page.on('request', (request) => this.requests.push(request.url()));
+    page.on('console', (message) => this.recordConsole(message, 'the page'));
+    page.on('pageerror', (error) => this.collected.push({kind: 'exception', text: shortened(error.message ?? error)}));
+  }
+
+  recordConsole(message, where) {
+    const type = message.type();
+    if (type === 'error' || type === 'warn' || type === 'warning') {
+      this.collected.push({kind: type === 'error' ? 'error' : 'warning', text: shortened(`${where}: ${message.text()}`)});
+    }
+  }
+
+  async open(url) {
+    await this.page.goto(url, {waitUntil: 'load'});
+  }
+
+  async reload() {
+    await this.page.reload({waitUntil: 'load'});
+  }
+
+  async chooseFiles(selector, paths) {
+    await (await this.page.$(selector)).uploadFile(...paths);
+  }
+
+  async evaluate(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+
+  async waitFor(fn, args = [], {timeout = 30000} = {}) {
+    await this.page.waitForFunction(fn, {timeout, polling: 50}, ...args);
+  }
+
+  async element(selector, index) {
+    const all = await this.page.$$(selector);
+    if (!all[index]) throw new Error(`no element ${index} of ${selector}`);
+    return all[index];
+  }
+
+  async click(selector, index = 0) {
+    await (await this.element(selector, index)).click();
+  }
+
+  async press(selector, key, index = 0) {
+    await (await this.element(selector, index)).press(key);
+  }
+
+  async setViewport({width, height, deviceScaleFactor = 1}) {
+    await this.page.setViewport({width, height, deviceScaleFactor});
+  }
+
+  async screenshot(file) {
+    await this.page.screenshot({path: file, fullPage: true});
+  }
+
+  async messages() {
+    return [...this.collected];
+  }
+
+  async close() {
+    await this.browser.close();
+    for (const folder of this.folders) fs.rmSync(folder, {recursive: true, force: true});
+  }
+}
+
+async function launchChromium(viewport) {
+  const executable = executableOf('chromium');
+  const profile = temporaryFolder('chromium');
+  const downloads = temporaryFolder('downloads');
+  const browser = await puppeteer.launch({
+    protocolTimeout: 60000, executablePath: executable, headless: true, userDataDir: profile,
+    args: chromiumFlags,
+  });
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const driven = new PuppeteerBrowser('chromium', browser, page, [profile, downloads]);
+  const [name, version] = (await browser.version()).split('/');
+  Object.assign(driven, {name, version, executable, reports: {
+    requests: 'the DevTools protocol\'s request events of the page and the addresses its workers start from',
+    console: 'console and pageerror events of the page, and the console and Log domain of its worker',
+    workers: true,
+  }});
+  // Downloads: saved under their ids, each known by the name the page gave it.
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior',
+                 {behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true});
+  const names = new Map();
+  const finished = new Map();
+  let beginWaiter = null;
+  cdp.on('Browser.downloadWillBegin', (event) => {
+    names.set(event.guid, event.suggestedFilename);
+    if (beginWaiter) beginWaiter(event.guid);
+  });
+  cdp.on('Browser.downloadProgress', (event) => {
+    if (event.state !== 'completed' && event.state !== 'canceled') return;
+    const waiter = finished.get(event.guid);
+    if (typeof waiter === 'function') waiter(event.state);
+    else finished.set(event.guid, event.state);
+  });
+  // A worker's console calls come through its own session, and the messages of the engine
+  // itself (a content-policy refusal in the worker) through its Log domain, which replays those
+  // logged before it was enabled.
+  page.on('workercreated', (worker) => {
+    driven.requests.push(worker.url());
+    worker.on('console', (message) => driven.recordConsole(message, 'the worker'));
+    worker.client.on('Log.entryAdded', ({entry}) => {
+      if (entry.level === 'error' || entry.level === 'warning') {
+        driven.collected.push({kind: entry.level, text: shortened(`the worker: ${entry.source}: ${entry.text}`)});
+      }
+    });
+    worker.client.send('Log.enable').catch(() => {});
+  });
+  driven.download = async (selector, index = 0) => {
+    let guid = null;
+    // A click that the browser took for none (the row still moving as its picture loads) is
+    // given again.
+    for (let attempt = 0; attempt < 3 && !guid; ++attempt) {
+      const begun = new Promise((resolve) => (beginWaiter = resolve));
+      await driven.click(selector, index);
+      guid = await Promise.race([begun, sleep(5000).then(() => null)]);
+      beginWaiter = null;
+    }
+    if (!guid) return null;
+    const state = await new Promise((resolve) => {
+      const known = finished.get(guid);
+      if (typeof known === 'string') resolve(known);
+      else finished.set(guid, resolve);
+    });
+    finished.delete(guid);
+    const file = path.join(downloads, guid);
+    if (state !== 'completed') return {name: names.get(guid), bytes: null};
+    const bytes = fs.readFileSync(file);
+    fs.rmSync(file);
+    return {name: names.get(guid), bytes};
+  };
+  return driven;
+}
+
+async function launchFirefox(viewport) {
+  const executable = executableOf('firefox');
+  const profile = temporaryFolder('firefox');
+  const downloads = temporaryFolder('downloads');
+  const browser = await puppeteer.launch({
+    browser: 'firefox', protocolTimeout: 60000, executablePath: executable, headless: true,
+    userDataDir: profile,
+    extraPrefsFirefox: {
+      // Downloads go straight into the folder, under the link's name, without a question.
+      'browser.download.folderList': 2,
+      'browser.download.dir': downloads,
+      'browser.download.useDownloadDir': true,
+      'browser.download.start_downloads_in_tmp_dir': false,
+      'browser.download.always_ask_before_handling_new_types': false,
+      'browser.download.alwaysOpenPanel': false,
+      'browser.download.manager.showWhenStarting': false,
+      'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream,image/bmp,image/x-ms-bmp',
+    },
+  });
+  const page = (await browser.pages())[0] ?? (await browser.newPage());
+  await page.setViewport(viewport);
+  const driven = new PuppeteerBrowser('firefox', browser, page, [profile, downloads]);
+  const [name, version] = (await browser.version()).split('/');
+  Object.assign(driven, {name, version, executable, reports: {
+    requests: 'WebDriver BiDi\'s network events of the page (none for file:// addresses)',
+    console: 'WebDriver BiDi\'s log events of the page: console messages and uncaught exceptions',
+    workers: false,
+  }});
+  driven.download = async (selector, index = 0) => {
+    emptyFolder(downloads);
+    await driven.click(selector, index);
+    return savedDownload(downloads, 20000);
+  };
+  return driven;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const {port} = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// An Xvfb on a display it chooses itself (-displayfd), so that runs side by side do not meet.
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'],
+                     {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
+  let errors = '';
+  xvfb.stderr.on('data', (data) => (errors += data));
+  const display = await new Promise((resolve, reject) => {
+    xvfb.stdio[3].on('data', (data) => resolve(':' + String(data).trim()));
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${errors}`)));
+    xvfb.on('error', reject);
+  });
+  return {xvfb, display};
+}
+
+// Classic WebDriver: one session of WebKitWebDriver, spoken to over HTTP on 127.0.0.1.
+class WebDriverSession {
+  constructor(port) {
+    this.base = `http://127.0.0.1:${port}`;
+    this.id = null;
+  }
+
+  async call(method, route, body) {
+    const url = this.id ? `${this.base}/session/${this.id}${route}` : `${this.base}${route}`;
+    const response = await fetch(url, {
+      method, headers: {'content-type': 'application/json; charset=utf-8'},
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok || (answer.value && answer.value.error)) {
+      const {error, message} = answer.value ?? {};
+      throw new Error(`WebDriver ${method} ${route}: ${error}: ${message}`);
+    }
+    return answer.value;
+  }
+
+  async elements(selector) {
+    const found = await this.call('POST', '/elements', {using: 'css selector', value: selector});
+    return found.map((reference) => Object.values(reference)[0]);
+  }
+}
+
+async function launchWebKit(viewport, proxy) {
+  const executable = executableOf('webkit');
+  const home = temporaryFolder('webkit');
+  const downloads = path.join(home, 'Downloads');
+  fs.mkdirSync(downloads);
+  // GLib takes the download folder from the user's XDG folders file, not from the environment.
+  fs.mkdirSync(path.join(home, '.config'));
+  fs.writeFileSync(path.join(home, '.config', 'user-dirs.dirs'),
+                   `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+  const {xvfb, display} = await startXvfb();
+  const port = await freePort();
+  const env = {...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
+               XDG_DATA_HOME: path.join(home, '.local', 'share'), XDG_CACHE_HOME: path.join(home, '.cache')};
+  delete env.WAYLAND_DISPLAY;
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {env, stdio: ['ignore', 'pipe', 'pipe']});
+  let driverOutput = '';
+  driver.stdout.on('data', (data) => (driverOutput += data));
+  driver.stderr.on('data', (data) => (driverOutput += data));
+  const session = new WebDriverSession(port);
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      const status = await session.call('GET', '/status');
+      if (status.ready) break;
+    } catch (error) {
+      if (attempt > 100) throw new Error(`WebKitWebDriver did not start: ${error.message} ${driverOutput}`);
+    }
+    await sleep(100);
+  }
+  const created = await session.call('POST', '/session', {capabilities: {alwaysMatch: {
+    'webkitgtk:browserOptions': {binary: executable,
+                                 args: ['--automation', ...(proxy ? [`--proxy=http://${proxy}`] : [])]},
+    timeouts: {script: 600000, pageLoad: 60000, implicit: 0},
+  }}});
+  session.id = created.sessionId;
+  const caps = created.capabilities;
+  await session.call('POST', '/window/rect', {width: viewport.width, height: viewport.height});
+
+  const driven = {
+    engine: 'webkit', name: `WebKitGTK ${caps.browserName}`, version: caps.browserVersion,
+    executable,
+    reports: {
+      requests: 'nothing: classic WebDriver reports no requests',
+      console: 'a hook the test installs in the page once it has loaded: console.error and ' +
+               'console.warn, uncaught exceptions and refused promises, and content-policy ' +
+               'refusals of the page itself; its worker and anything before the load are not seen',
+      workers: false,
+    },
+    requests: [],
+    collected: [],
+    async open(url) {
+      await this.readHook();
+      await session.call('POST', '/url', {url});
+      await this.installHook();
+    },
+    async reload() {
+      await this.readHook();
+      await session.call('POST', '/refresh', {});
+      await this.installHook();
+    },
+    async installHook() {
+      await this.evaluate(() => {
+        if (window.missionfixTestMessages) return;
+        const kept = [];
+        window.missionfixTestMessages = kept;
+        for (const [method, kind] of [['error', 'error'], ['warn', 'warning']]) {
+          const original = console[method].bind(console);
+          console[method] = (...args) => {
+            kept.push({kind, text: args.map(String).join(' ')});
+            original(...args);
+          };
+        }
+        addEventListener('error', (event) => kept.push({kind: 'exception', text: String(event.message)}));
+        addEventListener('unhandledrejection', (event) => kept.push({kind: 'exception', text: String(event.reason)}));
+        document.addEventListener('securitypolicyviolation', (event) => kept.push(
+          {kind: 'error', text: `content policy refused ${event.blockedURI} (${event.violatedDirective})`}));
+      });
+    },
+    async readHook() {
+      try {
+        const kept = await this.evaluate(() => {
+          const all = window.missionfixTestMessages ?? [];
+          window.missionfixTestMessages = undefined;
+          return all;
+        });
+        this.collected.push(...kept.map((m) => ({...m, text: shortened(m.text)})));
+      } catch {
+        // No page yet.
+      }
+    },
+    async messages() {
+      await this.readHook();
+      await this.installHook();
+      return [...this.collected];
+    },
+    async chooseFiles(selector, paths) {
+      const [element] = await session.elements(selector);
+      if (!element) throw new Error(`no element ${selector}`);
+      await session.call('POST', `/element/${element}/value`, {text: paths.join('\n')});
+    },
+    async evaluate(fn, ...args) {
+      // Async too: the result of a promise is waited for.
+      const script = `const done = arguments[arguments.length - 1];
+        Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
+          .then((value) => done({value}), (error) => done({error: String(error && error.stack || error)}));`;
+      const answer = await session.call('POST', '/execute/async', {script, args});
+      if (answer.error) throw new Error(`in the page: ${answer.error}`);
+      return answer.value;
+    },
+    async waitFor(fn, args = [], {timeout = 30000} = {}) {
+      const until = Date.now() + timeout;
+      while (!(await this.evaluate(fn, ...args))) {
+        if (Date.now() > until) throw new Error(`waited ${timeout} ms for ${fn}`);
+        await sleep(50);
+      }
+    },
+    async element(selector, index) {
+      const all = await session.elements(selector);
+      if (!all[index]) throw new Error(`no element ${index} of ${selector}`);
+      return all[index];
+    },
+    async click(selector, index = 0) {
+      await session.call('POST', `/element/${await this.element(selector, index)}/click`, {});
+    },
+    async press(selector, key, index = 0) {
+      const keys = {Enter: '\uE007', Space: ' ', Tab: '\uE004'};
+      await session.call('POST', `/element/${await this.element(selector, index)}/value`,
+                         {text: keys[key] ?? key});
+    },
+    async download(selector, index = 0) {
+      emptyFolder(downloads);
+      await this.click(selector, index);
+      return savedDownload(downloads, 20000);
+    },
+    async setViewport({width, height}) {
+      // The window's size: the view inside is a little smaller, and the scale stays 1.
+      await session.call('POST', '/window/rect', {width, height});
+    },
+    async screenshot(file) {
+      fs.writeFileSync(file, Buffer.from(await session.call('GET', '/screenshot'), 'base64'));
+    },
+    async close() {
+      try {
+        await session.call('DELETE', '');
+      } finally {
+        driver.kill();
+        xvfb.kill();
+        await Promise.all([driver, xvfb].map((child) => child.exitCode !== null ? null :
+          new Promise((resolve) => child.on('exit', resolve))));
+        fs.rmSync(home, {recursive: true, force: true});
+      }
+    },
+  };
+  return driven;
+}
