@@ -313,6 +313,7 @@ class WebDriverSession {
   async call(method, route, body) {
     const url = this.id ? `${this.base}/session/${this.id}${route}` : `${this.base}${route}`;
     const response = await fetch(url, {
+      signal: AbortSignal.timeout(15 * 60 * 1000),
       method, headers: {'content-type': 'application/json; charset=utf-8'},
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -344,6 +345,8 @@ async function launchWebKit(viewport, proxy) {
   const env = {...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
                XDG_DATA_HOME: path.join(home, '.local', 'share'), XDG_CACHE_HOME: path.join(home, '.cache')};
   delete env.WAYLAND_DISPLAY;
+  // Mesa's shader cache is written by the browser's processes as they end, after the driver.
+  env.MESA_SHADER_CACHE_DISABLE = 'true';
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {env, stdio: ['ignore', 'pipe', 'pipe']});
   let driverOutput = '';
   driver.stdout.on('data', (data) => (driverOutput += data));
@@ -478,7 +481,8 @@ async function launchWebKit(viewport, proxy) {
         xvfb.kill();
         await Promise.all([driver, xvfb].map((child) => child.exitCode !== null ? null :
           new Promise((resolve) => child.on('exit', resolve))));
-        fs.rmSync(home, {recursive: true, force: true});
+        // The browser's own processes may still be writing their caches as they end.
+        fs.rmSync(home, {recursive: true, force: true, maxRetries: 10, retryDelay: 200});
       }
     },
   };
