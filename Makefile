@@ -11,7 +11,7 @@
 #   make test-i686      every test, program and tools built as 32-bit Linux programs, run
 #                       under qemu-i386-static
 #   make web            the browser page, one file: build-web/missionfix.html
-#   make test-web       the page in headless Chromium, compared with the program
+#   make test-web       the page in Chromium, Firefox and WebKitGTK, compared with the program
 #   make dist           the release archives in dist/: the Windows program, a static Linux one,
 #                       and the browser page
 #   make check-reproducible  builds the release a second time in another folder and compares
@@ -40,10 +40,11 @@ WINE_PACKAGES = wine wine32:i386 wine64 libxml2-utils locales
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 # Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
-# node finds only through NODE_PATH. The page's tests drive Debian's chromium with puppeteer-core
-# from npm (web/test/package-lock.json).
+# node finds only through NODE_PATH. The page's tests drive Debian's chromium and firefox-esr with
+# puppeteer-core from npm (web/test/package-lock.json), and WebKitGTK's MiniBrowser under Xvfb
+# with webkit2gtk-driver.
 WEB_PACKAGES = cmake make emscripten node-acorn
-WEB_TEST_PACKAGES = chromium
+WEB_TEST_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 .PHONY: all deps build demo test test-sanitize fuzz bench windows windows-door-tests \
@@ -132,7 +133,7 @@ web:
 	    -DMISSIONFIX_TESTS=OFF
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
 
-# The page in headless Chromium, compared with this machine's program (and its tools).
+# The page in Chromium, Firefox and WebKitGTK, compared with this machine's program (and its tools).
 test-web: build web
 	@bash scripts/ensure-packages.sh $(WEB_TEST_PACKAGES)
 	bash scripts/test-web.sh $(WEB_BUILD) $(BUILD)

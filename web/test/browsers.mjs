@@ -291,7 +291,9 @@ function freePort() {
 
 // An Xvfb on a display it chooses itself (-displayfd), so that runs side by side do not meet.
 async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'],
+  // Tall: each download adds a line under MiniBrowser's page, and the window grows to keep the
+  // page's own height (see keepViewport).
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x16384x24', '-nolisten', 'tcp'],
                      {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
   let errors = '';
   xvfb.stderr.on('data', (data) => (errors += data));
@@ -310,10 +312,10 @@ class WebDriverSession {
     this.id = null;
   }
 
-  async call(method, route, body) {
+  async call(method, route, body, timeoutMs = 15 * 60 * 1000) {
     const url = this.id ? `${this.base}/session/${this.id}${route}` : `${this.base}${route}`;
     const response = await fetch(url, {
-      signal: AbortSignal.timeout(15 * 60 * 1000),
+      signal: AbortSignal.timeout(timeoutMs),
       method, headers: {'content-type': 'application/json; charset=utf-8'},
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -348,6 +350,11 @@ async function launchWebKit(viewport, proxy) {
   // Mesa's shader cache is written by the browser's processes as they end, after the driver.
   env.MESA_SHADER_CACHE_DISABLE = 'true';
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {env, stdio: ['ignore', 'pipe', 'pipe']});
+  // A test that ends without closing the browser (an uncaught error) leaves none of it behind.
+  process.on('exit', () => {
+    driver.kill();
+    xvfb.kill();
+  });
   let driverOutput = '';
   driver.stdout.on('data', (data) => (driverOutput += data));
   driver.stderr.on('data', (data) => (driverOutput += data));
@@ -369,6 +376,7 @@ async function launchWebKit(viewport, proxy) {
   session.id = created.sessionId;
   const caps = created.capabilities;
   await session.call('POST', '/window/rect', {width: viewport.width, height: viewport.height});
+  let wanted = {...viewport};
 
   const driven = {
     engine: 'webkit', name: `WebKitGTK ${caps.browserName}`, version: caps.browserVersion,
@@ -464,14 +472,30 @@ async function launchWebKit(viewport, proxy) {
     async download(selector, index = 0) {
       emptyFolder(downloads);
       await this.click(selector, index);
-      return savedDownload(downloads, 20000);
+      const saved = await savedDownload(downloads, 20000);
+      await this.keepViewport();
+      return saved;
+    },
+    // MiniBrowser shows each download on a line of its own below the page, which takes that
+    // height from the page (at the screen's height, the page is left one pixel tall and no
+    // longer draws): the window is made taller by what the page lacks.
+    async keepViewport() {
+      const height = await this.evaluate(() => innerHeight);
+      if (height >= wanted.height) return;
+      const rect = await session.call('GET', '/window/rect');
+      await session.call('POST', '/window/rect', {width: rect.width, height: rect.height + wanted.height - height});
     },
     async setViewport({width, height}) {
       // The window's size: the view inside is a little smaller, and the scale stays 1.
+      wanted = {width, height};
       await session.call('POST', '/window/rect', {width, height});
+      await this.keepViewport();
     },
     async screenshot(file) {
-      fs.writeFileSync(file, Buffer.from(await session.call('GET', '/screenshot'), 'base64'));
+      // WebKitWebDriver's screenshot waits for a rendering update, which now and then never
+      // comes under Xvfb: one is asked for first, and the screenshot given up after a while.
+      await this.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      fs.writeFileSync(file, Buffer.from(await session.call('GET', '/screenshot', undefined, 30000), 'base64'));
     },
     async close() {
       try {
@@ -486,5 +510,6 @@ async function launchWebKit(viewport, proxy) {
       }
     },
   };
+  await driven.setViewport(viewport);
   return driven;
 }

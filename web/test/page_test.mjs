@@ -80,6 +80,16 @@ function consoleResultLine(stdout) {
   return lines.find((line) => line === 'OK!' || line.startsWith('FAIL:')) ?? '(none)';
 }
 
+// A picture of the page for the artifacts folder: not a check, so a browser that gives none
+// is only named.
+async function keepScreenshot(name) {
+  try {
+    await browser.screenshot(path.join(artifacts, name));
+  } catch (error) {
+    console.log(`no screenshot ${name} from ${browser.name}: ${error.message}`);
+  }
+}
+
 function missionPaths(names) {
   return names.map((name) => path.join(missions, name));
 }
@@ -357,7 +367,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         const image = document.querySelector('.land img');
         return image && image.complete && image.naturalWidth === 1920;
       });
-      await browser.screenshot(path.join(artifacts, `page-${engine}-${from}.png`));
+      await keepScreenshot(`page-${engine}-${from}.png`);
     });
     it('is shown at 1920 pixels by the full-size button, pressed from the keyboard', async (t) => {
       await shown();
@@ -385,7 +395,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       }
       const fitted = await browser.evaluate(() => document.querySelector('.land img').getBoundingClientRect().width);
       const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
-      await browser.screenshot(path.join(artifacts, `page-phone-${engine}-${from}.png`));
+      await keepScreenshot(`page-phone-${engine}-${from}.png`);
       assert.ok(fitted <= width, `the land fits the ${width} pixels (${fitted} px)`);
       assert.ok(overflow <= 0, `nothing scrolls sideways (${overflow} px more)`);
     });
