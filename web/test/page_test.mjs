@@ -58,6 +58,14 @@ const started = Date.now();
 console.log(`page ${options.page} (${fs.statSync(pageFile).size} bytes) from ${pageUrl}, under ` +
             `${browser.name} ${browser.version} (${browser.engine}, ${browser.executable}); ` +
             `compared with ${options.native}`);
+// Whether the proxy is used: an address of the test's own, asked for before the page opens.
+const proxyCheck = 'http://proxy-check.missionfix.invalid/';
+let proxyUsed = false;
+if (engine === 'webkit' && from === 'file') {
+  await browser.open(proxyCheck).catch(() => {});
+  proxyUsed = server.requests.some((r) => r.url === proxyCheck);
+  server.requests.length = 0;
+}
 await browser.open(pageUrl);
 await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
 after(async () => {
@@ -413,7 +421,13 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       const outside = reported.filter((url) => url !== own && !/^(data|blob):/.test(url) &&
                                                !(from === 'file' && url.startsWith('file:')));
       assert.deepEqual(outside, [], `the browser reports requests beyond the page (${reported.length} in all)`);
+      if (server && from === 'file' && !proxyUsed) {
+        t.skip(`${browser.name} did not send the test's own address ${proxyCheck} through ` +
+               `its proxy ${server.proxy}: what it requests from file:// is not seen`);
+        return;
+      }
       if (server) {
+        if (from === 'file') t.diagnostic(`${proxyCheck}, asked for before the page, reached the proxy`);
         const seen = server.requests.map((r) => `${r.method} ${r.url}`);
         t.diagnostic(`the server on ${server.proxy}${from === 'file' ? ', the browser\'s proxy,' : ''} saw: ${seen.join(', ') || 'nothing'}`);
         const expected = from === 'http' ? seen.filter((r) => r === `GET ${new URL(server.url).pathname}`) : [];
