@@ -180,8 +180,9 @@ async function launchChromium(viewport) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   const driven = new PuppeteerBrowser('chromium', browser, page, [profile, downloads]);
-  const [name, version] = (await browser.version()).split('/');
-  Object.assign(driven, {name, version, executable, reports: {
+  // Chromium calls itself Chrome here ("Chrome/156.0...").
+  const version = (await browser.version()).split('/')[1];
+  Object.assign(driven, {name: 'Chromium', version, executable, reports: {
     requests: 'the DevTools protocol\'s request events of the page and the addresses its workers start from',
     console: 'console and pageerror events of the page, and the console and Log domain of its worker',
     workers: true,
@@ -264,8 +265,8 @@ async function launchFirefox(viewport) {
   const page = (await browser.pages())[0] ?? (await browser.newPage());
   await page.setViewport(viewport);
   const driven = new PuppeteerBrowser('firefox', browser, page, [profile, downloads]);
-  const [name, version] = (await browser.version()).split('/');
-  Object.assign(driven, {name, version, executable, reports: {
+  const version = (await browser.version()).split('/')[1];
+  Object.assign(driven, {name: 'Firefox', version, executable, reports: {
     requests: 'WebDriver BiDi\'s network events of the page (none for file:// addresses)',
     console: 'WebDriver BiDi\'s log events of the page: console messages and uncaught exceptions',
     workers: false,

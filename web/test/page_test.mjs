@@ -124,8 +124,15 @@ async function chooseCodePage(codePage) {
 async function choose(paths) {
   await clearRows();
   await browser.chooseFiles('#files', paths);
-  await rowsDone(paths.length);
+  await rowsSettled(paths.length);
   return rowsShown();
+}
+
+// The rows' results shown, and their land too: the browser decodes it a moment after the line.
+async function rowsSettled(count) {
+  await rowsDone(count);
+  await browser.waitFor(() => Array.from(document.querySelectorAll('#missions .land img'))
+    .every((image) => image.complete), [], {timeout: 60000});
 }
 
 async function rowsShown() {
@@ -222,7 +229,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         zone.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: transfer}));
       }
     });
-    await rowsDone(names.length);
+    await rowsSettled(names.length);
     const shown = await rowsShown();
     assert.deepEqual(shown.map((r) => r.name), names, 'three rows, in the order dropped');
     assert.deepEqual(shown.map((r) => r.result), ['ok', 'fail', 'ok'],
