@@ -51,8 +51,9 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 all: build
 
+# pandoc makes README.txt of the Windows archive (scripts/readme-text.sh), which make test checks.
 deps:
-	@bash scripts/ensure-packages.sh cmake make g++ libgtest-dev
+	@bash scripts/ensure-packages.sh cmake make g++ libgtest-dev pandoc
 
 build: deps
 	cmake -S . -B $(BUILD) -DMISSIONFIX_WERROR=ON
@@ -146,7 +147,7 @@ dist-programs: windows
 
 # The shipped Linux program is checked against this machine's, which the tests ran.
 dist: build dist-programs web
-	@bash scripts/ensure-packages.sh zip
+	@bash scripts/ensure-packages.sh zip pandoc
 	bash scripts/make-dist.sh $(WINDOWS_BUILD) $(DIST_LINUX_BUILD) $(BUILD) $(DIST) $(WEB_BUILD)
 
 check-reproducible: dist
