@@ -5,7 +5,7 @@
 # mission of that name in a folder of its own, and writes what the program made of the name (the
 # NAME chunk's bytes, the repaired copy's name, the result line) to WINDOWS_BUILD/web-codepages.json.
 # Then, where the page is built (WEB_BUILD/missionfix.html) and Chromium is installed, the page
-# is given the same names under the same code pages (web/test/page_test.mjs, its names in code pages alone) and
+# is given the same names under the same code pages (web/test/page_test.mjs --only names) and
 # compared with it; otherwise that part is skipped with the reason, and `make test-web` compares
 # with the file later.
 #
@@ -99,5 +99,5 @@ if [ ! -x "${CHROMIUM:-/usr/bin/chromium}" ] || [ ! -d "$root/web/test/node_modu
 fi
 mkdir -p "$work/page/missions"
 cp "$work/mission.dat" "$work/page/missions/editor.dat"
-node --test-reporter=spec --test-name-pattern='names in code pages' "$root/web/test/page_test.mjs" \
-    --page "$page" --native "$program" --work "$work/page" --artifacts "$work/page" --exe-names "$out"
+node "$root/web/test/page_test.mjs" --page "$page" --native "$program" --work "$work/page" \
+    --artifacts "$work/page" --only names --exe-names "$out"

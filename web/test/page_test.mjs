@@ -12,15 +12,17 @@
 // over them) instead of every mission. --exe-names: what the shipped Windows program made of the
 // names of name_cases.json under wine (scripts/compare-web-codepages.sh writes it), which the
 // page's names are compared with too. A part alone: node --test-name-pattern='names in code
-// pages' page_test.mjs ... (scripts/compare-web-codepages.sh runs that part so).
+// pages' page_test.mjs ...; --only names stands for that (scripts/compare-web-codepages.sh
+// runs that part so).
 // FOLDER/missions/ holds the missions; FOLDER/native/NAME/ what the program wrote for NAME,
 // run there as `missionfix NAME </dev/null` (scripts/test-web.sh makes both).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import {spawnSync} from 'node:child_process';
 import {after, describe, it} from 'node:test';
-import {pathToFileURL} from 'node:url';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
 import {launchBrowser} from './browsers.mjs';
 import {servePage} from './serve_page.mjs';
@@ -34,7 +36,17 @@ const {values: options} = parseArgs({options: {
   'artifacts': {type: 'string'},
   'sample': {type: 'string'},
   'exe-names': {type: 'string'},
+  'only': {type: 'string'},
 }});
+// --only names: this file again, under the test runner's own choice of tests by name.
+if (options.only !== undefined) {
+  if (options.only !== 'names') throw new Error(`page_test.mjs: --only takes names, not ${options.only}`);
+  const rest = process.argv.slice(2).filter((arg, i, all) => arg !== '--only' && all[i - 1] !== '--only' &&
+                                                          arg !== '--only=names');
+  const run = spawnSync(process.execPath, ['--test-reporter=spec', '--test-name-pattern=names in code pages',
+                                           fileURLToPath(import.meta.url), ...rest], {stdio: 'inherit'});
+  process.exit(run.status ?? 1);
+}
 for (const needed of ['page', 'native', 'work', 'artifacts']) {
   if (!options[needed]) throw new Error(`page_test.mjs: --${needed} is needed`);
 }
