@@ -20,7 +20,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {spawnSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import {after, describe, it} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
@@ -336,7 +336,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
 
   // A mission that goes away after it was chosen, before the page has read it all: the page
   // must say so on its row, as the program says it cannot read a file, and go on.
-  it('fails a mission removed from disk after it was chosen on its row and repairs the next', async (t) => {
+  it('shows a FAIL: line for a mission removed from disk after it was chosen, and repairs the next', async (t) => {
     const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
     if (!fs.existsSync(makeMission)) {
       t.skip(`no ${makeMission} to make a large mission with`);
@@ -345,7 +345,6 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-gone-'));
     try {
       const gone = path.join(folder, 'gone.dat');
-      const {execFileSync} = await import('node:child_process');
       // Large enough to be read in many blocks, so that it is still being read when removed.
       execFileSync(makeMission, ['--turn-text', String(96 * 1024 * 1024), gone]);
       await clearRows();
