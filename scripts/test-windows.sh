@@ -117,7 +117,7 @@ echo "tested $program under $WINE_DESCRIPTION, in $((SECONDS - started)) s"
 WINE_RUN=$WINE_RUN JOBS=$jobs bash "$here/compare-programs.sh" "$native" "$program" ||
     fail "the shipped 32-bit program and the program of this machine differ (see above)"
 
-# The page's code-page tables against the names this program writes (compare-web-codepages.sh).
+# The page against the names this program writes, a few per code page (compare-web-codepages.mjs).
 WINE_RUN=$WINE_RUN WINE_DESCRIPTION=$WINE_DESCRIPTION \
-    bash "$here/compare-web-codepages.sh" "$native" "$windows" ||
+    node "$here/compare-web-codepages.mjs" "$native" "$windows" ||
     fail "the page and the shipped 32-bit program write names differently (see above)"
