@@ -17,6 +17,8 @@ constexpr std::uint16_t kLargestSingleByte = 0xFF;
 constexpr std::size_t kSingleByteDigits = 2;
 constexpr std::size_t kDoubleByteDigits = 4;
 constexpr std::size_t kCodePointDigits = 4;
+constexpr int kHexadecimal = 16; // the bytes and the code point
+constexpr int kDecimal = 10;     // the count
 
 bool isSurrogate(std::size_t codePoint) {
     return codePoint >= kFirstSurrogate && codePoint <= kLastSurrogate;
@@ -67,21 +69,12 @@ std::vector<Run> runsOf(CodePageTableView table) {
     return runs;
 }
 
-// A field of hexadecimal digits, all of them used.
-std::optional<std::size_t> hexField(std::string_view field) {
+// A field of digits in that base, all of them used.
+std::optional<std::size_t> numberField(std::string_view field, int base) {
     std::size_t value = 0;
-    const auto [end, failed] = std::from_chars(field.data(), field.data() + field.size(), value, 16);
-    if (failed != std::errc() || end != field.data() + field.size() || field.empty() ||
-        field.front() == '+' || field.front() == '-') {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<std::size_t> decimalField(std::string_view field) {
-    std::size_t value = 0;
-    const auto [end, failed] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (failed != std::errc() || end != field.data() + field.size() || field.empty()) {
+    const char* end = field.data() + field.size();
+    const auto [stopped, failed] = std::from_chars(field.data(), end, value, base);
+    if (field.empty() || failed != std::errc() || stopped != end) {
         return std::nullopt;
     }
     return value;
@@ -109,10 +102,10 @@ std::optional<Run> runOfLine(std::string_view line, std::string& why) {
         return std::nullopt;
     }
     const std::size_t digits = fields[0].size();
-    const std::optional<std::size_t> entry = hexField(fields[0]);
-    const std::optional<std::size_t> codePoint = hexField(fields[1]);
+    const std::optional<std::size_t> entry = numberField(fields[0], kHexadecimal);
+    const std::optional<std::size_t> codePoint = numberField(fields[1], kHexadecimal);
     const std::optional<std::size_t> count =
-        fields.size() == 3 ? decimalField(fields[2]) : std::optional<std::size_t>(1);
+        fields.size() == 3 ? numberField(fields[2], kDecimal) : std::optional<std::size_t>(1);
     if (!entry || (digits != kSingleByteDigits && digits != kDoubleByteDigits)) {
         why = "the bytes are not two or four hexadecimal digits";
     } else if (digits == kDoubleByteDigits && *entry <= kLargestSingleByte) {
@@ -121,7 +114,7 @@ std::optional<Run> runOfLine(std::string_view line, std::string& why) {
         why = "the code point is not four hexadecimal digits";
     } else if (!count || *count == 0) {
         why = "the count is not a number above 0";
-    } else if (*codePoint + *count > kCodePageTableSize) {
+    } else if (*count > kCodePageTableSize - *codePoint) {
         why = "the run goes beyond U+FFFF";
     } else if (*entry + *count - 1 > (digits == kSingleByteDigits ? 0xFFu : 0xFFFFu)) {
         why = "the run's bytes change length";

@@ -11,8 +11,14 @@
 // DecompressionStream('deflate-raw') takes it) and written in base64: the four double-byte
 // pages take about 91 KB so, 180 KB without the compression. The same tables and the same zlib
 // give the same bytes.
+//
+// What it writes is then unpacked again by the worker's own code (code_pages.js, in a context of
+// its own) and compared with the data, every code point of every page: a packing or an unpacking
+// that strays fails the build, naming the first difference.
 import {readFileSync, writeFileSync} from 'node:fs';
-import {join} from 'node:path';
+import {dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import vm from 'node:vm';
 import {deflateRawSync} from 'node:zlib';
 
 const [folder, output, ...pages] = process.argv.slice(2);
@@ -60,16 +66,42 @@ function packed(file, runs) {
   return deflateRawSync(Buffer.from(out), {level: 9}).toString('base64');
 }
 
+function tableOf(runs) {
+  const table = new Uint16Array(0x10000);
+  for (const run of runs) {
+    for (let i = 0; i < run.count; ++i) table[run.codePoint + i] = run.bytes + i;
+  }
+  return table;
+}
+
+const runsOfPage = new Map();
 const lines = pages.map((page) => {
   const file = join(folder, `${page}.txt`);
-  const data = packed(file, runsOf(file, readFileSync(file, 'latin1')));
-  return `  ${page}: '${data}',`;
+  const runs = runsOf(file, readFileSync(file, 'latin1'));
+  runsOfPage.set(page, runs);
+  return `  ${page}: '${packed(file, runs)}',`;
 });
-writeFileSync(output, [
+const script = [
   '// The code-page tables of text/code_pages/, packed by web/pack_code_pages.mjs; made by the',
   '// build, not by hand.',
   `const missionfixCodePageData = {`,
   ...lines,
   '};',
   '',
-].join('\n'));
+].join('\n');
+
+const worker = vm.createContext({atob, Blob, DecompressionStream, Response, Uint8Array,
+                                 Uint16Array});
+const codePages = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'code_pages.js'),
+                               'utf8');
+vm.runInContext(`${script}\n${codePages}\nthis.unpack = missionfixCodePageTable;`, worker);
+for (const page of pages) {
+  const want = tableOf(runsOfPage.get(page));
+  const got = await worker.unpack(Number(page));
+  const at = want.findIndex((bytes, codePoint) => got[codePoint] !== bytes);
+  if (at >= 0) {
+    fail(`code page ${page} unpacks U+${at.toString(16).toUpperCase().padStart(4, '0')} as ` +
+         `${got[at].toString(16)}, not as its data's ${want[at].toString(16)}`);
+  }
+}
+writeFileSync(output, script);

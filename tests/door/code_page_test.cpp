@@ -106,8 +106,7 @@ TEST_P(WindowsAgainstTheTables, GiveEveryCodePointTheSameBytes) {
     const CodePage& table = missionfix::testing::dataCodePage(number);
     int differences = 0;
     std::ostringstream named;
-    for (std::size_t codePoint = 0; codePoint < missionfix::text::kCodePageTableSize;
-         ++codePoint) {
+    for (std::size_t codePoint = 0; codePoint < missionfix::text::kCodePageTableSize; ++codePoint) {
         const std::string character =
             missionfix::text::toUtf8(std::u16string(1, static_cast<char16_t>(codePoint)));
         const std::optional<std::string> bytes = windows->characterBytes(character);

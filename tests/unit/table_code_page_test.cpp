@@ -131,12 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
          "line 2: the count is not a number above 0: 41 0041 0"},
         {"CountNotDecimal", "00 0000\n41 0041 1A\n",
          "line 2: the count is not a number above 0: 41 0041 1A"},
-        {"BeyondThePlane", "00 0000\nFE FFFF 2\n",
-         "line 2: the run goes beyond U+FFFF: FE FFFF 2"},
+        {"BeyondThePlane", "00 0000\nFE FFFF 2\n", "line 2: the run goes beyond U+FFFF: FE FFFF 2"},
+        // A count that would wrap around if added to the code point.
+        {"HugeCount", "00 0000\n41 0041 18446744073709551615\n",
+         "line 2: the run goes beyond U+FFFF: 41 0041 18446744073709551615"},
         {"SingleBytesIntoDouble", "00 0000\nFF 0100 2\n",
          "line 2: the run's bytes change length: FF 0100 2"},
-        {"CodePointTwice", "00 0000 128\n80 0041\n",
-         "line 2: U+0041 is listed twice: 80 0041"},
+        {"CodePointTwice", "00 0000 128\n80 0041\n", "line 2: U+0041 is listed twice: 80 0041"},
         {"Surrogate", "00 0000\n8140 D800\n",
          "line 2: U+D800 is a surrogate, no character: 8140 D800"},
         {"ZeroOfAnotherByte", "01 0000\n", "line 1: code point 0 is byte 0, and only it: 01 0000"},
@@ -206,8 +207,8 @@ TEST_P(CodePageTables, GiveNoTwoCharactersTheSameBytes) {
             continue;
         }
         const auto [first, fresh] = characterOf.emplace(table[c], c);
-        EXPECT_TRUE(fresh) << std::hex << "U+" << first->second << " and U+" << c
-                           << " are both " << table[c];
+        EXPECT_TRUE(fresh) << std::hex << "U+" << first->second << " and U+" << c << " are both "
+                           << table[c];
     }
 }
 
