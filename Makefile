@@ -37,8 +37,9 @@ WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-i686
 # wine32's loader runs the program (under qemu where the kernel runs no 32-bit code; a qemu new
 # enough for it comes from Debian's backports, see scripts/wine-setup.sh), wine64 runs wine's
 # own services; xmllint (libxml2-utils) reads the manifest back out of the program; the tests
-# run wine in UTF-8 locales that `locales` makes.
-WINE_PACKAGES = wine wine32:i386 wine64 libxml2-utils locales
+# run wine in UTF-8 locales that `locales` makes; jq reads GoogleTest's report of the door's
+# tests.
+WINE_PACKAGES = wine wine32:i386 wine64 libxml2-utils locales jq
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 # Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
@@ -53,8 +54,9 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 all: build
 
+# pandoc makes README.txt of the Windows archive (scripts/readme-text.sh), which make test checks.
 deps:
-	@bash scripts/ensure-packages.sh cmake make g++ libgtest-dev
+	@bash scripts/ensure-packages.sh cmake make g++ libgtest-dev pandoc
 
 build: deps
 	cmake -S . -B $(BUILD) -DMISSIONFIX_WERROR=ON
@@ -155,7 +157,7 @@ dist-programs: windows
 
 # The shipped Linux program is checked against this machine's, which the tests ran.
 dist: build dist-programs web
-	@bash scripts/ensure-packages.sh zip
+	@bash scripts/ensure-packages.sh zip pandoc
 	bash scripts/make-dist.sh $(WINDOWS_BUILD) $(DIST_LINUX_BUILD) $(BUILD) $(DIST) $(WEB_BUILD)
 
 check-reproducible: dist

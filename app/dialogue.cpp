@@ -5,13 +5,10 @@
 #include "app/closing_wait.h"
 #include "app/console.h"
 #include "app/errors.h"
-#include "mission/repair.h"
-#include "mission/result_line.h"
-#include "picture/land_picture.h"
 #include "platform/system.h"
+#include "run/mission_run.h"
 
 #include <cstdio>
-#include <new>
 
 namespace missionfix {
 
@@ -24,9 +21,9 @@ void showUsage(Console& console) {
     console.writeLine("(close this window)");
 }
 
-void showFailure(Console& console, std::string_view message) {
+void showFailure(Console& console, std::string_view failureLine) {
     console.writeLine("");
-    console.writeLine(failureLine(message));
+    console.writeLine(failureLine);
     console.writeLine("");
     console.writeLine("");
     console.writeLine("(close this window)");
@@ -50,11 +47,6 @@ void closingWait(Console& console) {
     }
 }
 
-void repairAndExport(const std::string& inputPath) {
-    const std::string repairedPath = repairMission(inputPath, platform::ansiCodePage());
-    exportLandPicture(repairedPath, inputPath);
-}
-
 } // namespace
 
 int runDialogue(const std::vector<std::string>& arguments) {
@@ -64,18 +56,13 @@ int runDialogue(const std::vector<std::string>& arguments) {
         closingWait(console);
         return 0;
     }
-    try {
-        repairAndExport(arguments.front());
-    } catch (const Exception& error) {
-        showFailure(console, error.what());
-        closingWait(console);
-        return 0;
-    } catch (const std::bad_alloc&) {
-        showFailure(console, EOutOfMemory().what());
+    const MissionResult result = runMission(arguments.front(), platform::ansiCodePage());
+    if (!result.repaired) {
+        showFailure(console, result.line);
         closingWait(console);
         return 0;
     }
-    console.writeLine(kSuccessLine);
+    console.writeLine(result.line);
     console.flush();
     return 0;
 }

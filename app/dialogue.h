@@ -10,7 +10,7 @@
 namespace missionfix {
 
 // Runs the program on its arguments (the program's own name not included) and returns the
-// exit status. Errors of the work are caught here and shown; errors of the console itself
+// exit status. The result of the work (run/mission_run.h) is shown here; errors of the console itself
 // (a failed write, a closing-wait answer that is not a number) leave as exceptions.
 int runDialogue(const std::vector<std::string>& arguments);
 

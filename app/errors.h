@@ -1,9 +1,8 @@
-// The dialogue's own errors: those of the console rather than of the work. They join the
+// The dialogue's own error: that of the console rather than of the work. It joins the
 // program's error family (stream/errors.h) so that one report serves every error that leaves
 // the dialogue.
 #pragma once
 
-#include "mission/result_line.h"
 #include "stream/errors.h"
 
 #include <string>
@@ -22,13 +21,6 @@ class EInOutError : public Exception {
 
   private:
     const void* address_;
-};
-
-// What the work's failure shows when memory runs out (the system's std::bad_alloc).
-class EOutOfMemory : public Exception {
-  public:
-    EOutOfMemory() : Exception(std::string(kOutOfMemoryMessage)) {}
-    const char* className() const noexcept override { return "EOutOfMemory"; }
 };
 
 } // namespace missionfix

@@ -10,7 +10,6 @@
 #include "mission/repair.h"
 
 #include "mission/chunk.h"
-#include "mission/output_paths.h"
 #include "mission/text_body.h"
 #include "stream/errors.h"
 #include "stream/stream.h"
@@ -106,23 +105,14 @@ void writeSizeField(TStream& out) {
 
 } // namespace
 
-std::string repairMission(const std::string& inputPath, const text::CodePage& codePage) {
-    TFileStream input(inputPath, FileMode::openRead);
-    const std::string missionName = missionNameOf(inputPath);
-    const std::string repairedPath = repairedCopyPathOf(inputPath, codePage);
-    ProtectedFiles mission;
-    mission.add(input);
-    TFileStream repaired(repairedPath, FileMode::create, mission);
-
-    repaired.copyFrom(input, kFileHeaderSize);
-    convertLeadingChunks(input, repaired, missionName, codePage);
-    copyNextChunk(input, repaired); // the pass-through chunk
-    convertTextChunk(input, repaired);
-    convertLandChunk(input, repaired);
+void repairMission(TStream& mission, TStream& repaired, std::string_view missionName,
+                   const text::CodePage& codePage) {
+    repaired.copyFrom(mission, kFileHeaderSize);
+    convertLeadingChunks(mission, repaired, missionName, codePage);
+    copyNextChunk(mission, repaired); // the pass-through chunk
+    convertTextChunk(mission, repaired);
+    convertLandChunk(mission, repaired);
     writeSizeField(repaired);
-
-    repaired.close();
-    return repairedPath;
 }
 
 } // namespace missionfix

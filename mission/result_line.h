@@ -9,8 +9,6 @@ namespace missionfix {
 
 inline constexpr std::string_view kSuccessLine = "OK!";
 inline constexpr std::string_view kFailureLead = "FAIL:";
-// The message of a run that ran out of memory (std::bad_alloc carries none of its own).
-inline constexpr std::string_view kOutOfMemoryMessage = "Out of memory";
 
 inline std::string failureLine(std::string_view message) {
     return std::string(kFailureLead) + std::string(message);

@@ -10,14 +10,12 @@
 #include "picture/land_picture.h"
 
 #include "mission/chunk.h"
-#include "mission/output_paths.h"
 #include "stream/errors.h"
 #include "stream/stream.h"
 #include "text/little_endian.h"
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <vector>
 
 namespace missionfix {
@@ -97,35 +95,20 @@ void copyRowsBottomUp(TStream& repaired, TStream& picture) {
     }
 }
 
-// The picture must be neither the repaired copy it is made from nor the mission (a link
-// named like the picture could reach either).
-ProtectedFiles filesThePictureMustNotBe(const TFileStream& repaired, const std::string& inputPath) {
-    ProtectedFiles files;
-    files.add(repaired);
-    files.addFileAt(inputPath);
-    return files;
-}
-
 } // namespace
 
-void exportLandPicture(const std::string& repairedPath, const std::string& inputPath) {
-    TFileStream repaired(repairedPath, FileMode::openRead);
+void exportLandPicture(TStream& repaired, TStream& picture) {
     // A copy too short to hold the land data would give a picture of the wrong bytes.
     if (repaired.size() < static_cast<std::int64_t>(kFixedLandBodySize)) {
         throw EReadError();
     }
     repaired.seek(-static_cast<std::int64_t>(kFixedLandBodySize), SeekOrigin::end);
 
-    TFileStream picture(landPicturePathOf(inputPath), FileMode::create,
-                        filesThePictureMustNotBe(repaired, inputPath));
-
     HeaderAndPalette headerAndPalette{};
     writeBmpHeader(headerAndPalette.data());
     readPaletteInto(repaired, headerAndPalette.data() + kBmpHeaderSize);
     picture.writeBuffer(headerAndPalette);
     copyRowsBottomUp(repaired, picture);
-
-    picture.close();
 }
 
 } // namespace missionfix

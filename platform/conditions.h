@@ -7,7 +7,10 @@
 // of winerror.h, which win32_system.cpp checks against the names.
 #pragma once
 
+#include <array>
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
 
 namespace missionfix::platform {
 
@@ -22,7 +25,11 @@ enum class Condition {
     nothingWritten,
     // A standard handle that was closed when the program started.
     handleClosed,
+    // How many there are; not a condition.
+    count
 };
+
+inline constexpr std::size_t kConditionCount = static_cast<std::size_t>(Condition::count);
 
 struct ConditionCodes {
     Condition condition;
@@ -30,20 +37,32 @@ struct ConditionCodes {
     int windows; // GetLastError()
 };
 
-inline constexpr ConditionCodes kConditionCodes[] = {
+// One row a condition, in the enum's order, so that a condition finds its row by its value.
+inline constexpr std::array<ConditionCodes, kConditionCount> kConditionCodes = {{
     {Condition::fileInUse, EBUSY, 32 /* ERROR_SHARING_VIOLATION */},
     {Condition::notAFileOnADisk, ESPIPE, 132 /* ERROR_SEEK_ON_DEVICE */},
     {Condition::nothingWritten, EIO, 29 /* ERROR_WRITE_FAULT */},
     {Condition::handleClosed, EBADF, 6 /* ERROR_INVALID_HANDLE */},
-};
+}};
 
-constexpr const ConditionCodes& codesOf(Condition condition) {
-    for (const ConditionCodes& codes : kConditionCodes) {
-        if (codes.condition == condition) {
-            return codes;
+constexpr bool rowsFollowTheEnum() {
+    for (std::size_t i = 0; i < kConditionCount; ++i) {
+        if (static_cast<std::size_t>(kConditionCodes[i].condition) != i) {
+            return false;
         }
     }
-    return kConditionCodes[0]; // unreachable: every condition has its row
+    return true;
+}
+static_assert(rowsFollowTheEnum(), "each condition's row stands at its value");
+
+// A value that is no condition (Condition::count, or one cast from a number) has no row: in a
+// constant expression it does not compile, and at run time it is an internal error.
+constexpr const ConditionCodes& codesOf(Condition condition) {
+    const auto index = static_cast<std::size_t>(condition);
+    if (index >= kConditionCount) {
+        std::abort();
+    }
+    return kConditionCodes[index];
 }
 
 // The code the condition is reported as where the program runs.

@@ -11,7 +11,7 @@
 //
 //   WINE_RUN=... WINE_DESCRIPTION=... node compare-web-codepages.mjs NATIVE_BUILD WINDOWS_BUILD [WEB_BUILD]
 //
-// WINE_RUN (the words that start a 32-bit Windows program) and WINE_DESCRIPTION come from
+// WINE_RUN (the one file that starts a 32-bit Windows program) and WINE_DESCRIPTION come from
 // scripts/wine-setup.sh, as at the end of scripts/test-windows.sh. A code page whose locale
 // cannot be made here is left out of the file and named as skipped. Wine takes the ANSI code
 // page from the Unix locale. Exit status 0 when the page and the program agree, 1 otherwise.
@@ -27,7 +27,7 @@ const windows = path.resolve(windowsArg);
 const web = path.resolve(webArg ?? path.join(root, 'build-web'));
 const program = path.join(windows, 'missionfix.exe');
 const out = path.join(windows, 'web-codepages.json');
-const wineRun = (process.env.WINE_RUN ?? '').split(' ').filter((word) => word !== '');
+const wineRun = process.env.WINE_RUN ?? '';
 const under = process.env.WINE_DESCRIPTION ?? '';
 
 function fail(message) {
@@ -36,7 +36,7 @@ function fail(message) {
 }
 
 if (!fs.existsSync(program)) fail(`${program} is missing (make windows builds it)`);
-if (wineRun.length === 0) {
+if (wineRun === '') {
   fail('WINE_RUN is not set: run it after scripts/wine-setup.sh, as scripts/test-windows.sh does');
 }
 
@@ -94,7 +94,7 @@ cases.forEach((one, index) => {
   fs.copyFileSync(mission, path.join(folder, one.name));
   const stdout = fs.openSync(path.join(folder, 'stdout.txt'), 'w');
   const stderr = fs.openSync(path.join(folder, 'stderr.txt'), 'w');
-  spawnSync('timeout', ['60', ...wineRun, program, one.name], {
+  spawnSync('timeout', ['60', wineRun, program, one.name], {
     cwd: folder, stdio: ['ignore', stdout, stderr],
     env: {...process.env, LC_ALL: `${language}.UTF-8`},
   });

@@ -10,9 +10,9 @@
 # some tests compare with; WINDOWS_BUILD the 32-bit program and its tools; DOOR_TESTS is the
 # door's test program (door_tests.exe).
 #
-# Then many missions (the fuzzing corpus and missions made at random) go through both the
-# shipped program and the program of this machine, and everything they leave is compared
-# (scripts/compare-programs.sh).
+# Among the end-to-end tests, many missions (the fuzzing seeds and corpus, and missions made at
+# random) go through both the shipped program and the program of this machine, and everything
+# they leave is compared (tests/e2e/program_comparison_test.cpp).
 #
 # Exit status: 0 when every test passed, 1 when a test failed, the programs differed or the
 # program is not what ships, 2 when the program could not be run at all (EMULATION FAILURE).
@@ -22,7 +22,8 @@ windows=$(realpath "$2")
 door=$(realpath "$3")
 jobs=${JOBS:-2}
 # A case runs the program a few times, each start about a second under emulation, two more when a
-# held file is waited out; one still running after this has hung.
+# held file is waited out; one still running after this has hung. (The comparisons of many
+# missions carry a timeout of their own.)
 CASE_TIMEOUT=${CASE_TIMEOUT:-30}
 # The door's tests are one program, a start and a hundred or so cases under emulation; a run
 # still going after this has hung.
@@ -82,23 +83,25 @@ wine_setup "$windows"
 # devices, long paths), through the door's own code, built from the shipped program's sources.
 # Run in LOCALE (wine takes the ANSI code page from it) with the further arguments given.
 run_door_tests() {
-    local locale=$1 started=$SECONDS status=0 log ran passed skipped
+    local locale=$1 started=$SECONDS status=0 json counts
     shift
-    log=$(dirname "$door")/door-tests-$locale.log
+    json=door-tests-$locale.json
     echo "testing $door (the Windows door's unit tests, 32-bit) in $locale under $WINE_DESCRIPTION"
+    rm -f "$(dirname "$door")/$json"
     (cd "$(dirname "$door")" && LC_ALL=$locale timeout -k 10 "$DOOR_TIMEOUT" "$WINE_RUN" "$door" \
-        --gtest_color=no "$@" </dev/null) 2>&1 | tr -d '\r' | tee "$log" || status=$?
-    count() {
-        sed -n "s/^\[ *$1 *\] \([0-9]*\) tests\{0,1\}[.,].*/\1/p" "$log" | head -n 1
-    }
-    ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$log")
-    passed=$(count PASSED)
-    skipped=$(count SKIPPED)
-    echo "door tests in $locale: ${ran:-no} tests ran, ${passed:-0} passed, ${skipped:-0} skipped," \
-        "in $((SECONDS - started)) s: $door under $WINE_DESCRIPTION"
+        --gtest_color=no --gtest_output="json:$json" "$@" </dev/null) 2>&1 | tr -d '\r' || status=$?
     [ "$status" -ne 124 ] && [ "$status" -ne 137 ] ||
         fail "the Windows door's unit tests hung: still running after $DOOR_TIMEOUT s"
-    [ "$status" -eq 0 ] && [ -n "$ran" ] || fail "the Windows door's unit tests FAILED (see above)"
+    # GoogleTest's own report: how many ran, failed and were skipped.
+    counts=$(jq -r '[.tests, .failures,
+                     ([.testsuites[].testsuite[] | select(.result == "SKIPPED")] | length)]
+                    | @tsv' "$(dirname "$door")/$json" 2>/dev/null) ||
+        fail "the Windows door's unit tests FAILED: they wrote no report (see above)"
+    read -r ran failed skipped <<<"$counts"
+    echo "door tests in $locale: $ran tests ran, $((ran - failed - skipped)) passed, $failed" \
+        "failed, $skipped skipped, in $((SECONDS - started)) s: $door under $WINE_DESCRIPTION"
+    [ "$status" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$ran" -gt 0 ] ||
+        fail "the Windows door's unit tests FAILED (see above)"
 }
 run_door_tests en_US.UTF-8
 # The system's own ANSI code page, as the program takes it, once more as a double-byte page:
@@ -112,10 +115,6 @@ MISSIONFIX_PROGRAM="$WINE_RUN $program" ctest --test-dir "$native" --label-regex
     --timeout "$CASE_TIMEOUT" --output-on-failure -j"$jobs" --no-tests=error || status=$?
 echo "tested $program under $WINE_DESCRIPTION, in $((SECONDS - started)) s"
 [ "$status" -eq 0 ] || fail "the shipped 32-bit program FAILED (see above)"
-
-# Many more missions, each through both programs, compared file by file.
-WINE_RUN=$WINE_RUN JOBS=$jobs bash "$here/compare-programs.sh" "$native" "$program" ||
-    fail "the shipped 32-bit program and the program of this machine differ (see above)"
 
 # The page against the names this program writes, a few per code page (compare-web-codepages.mjs).
 WINE_RUN=$WINE_RUN WINE_DESCRIPTION=$WINE_DESCRIPTION \

@@ -3,7 +3,7 @@
 # the scripts that run Windows programs:
 #
 #   source scripts/wine-setup.sh
-#   wine_setup WINDOWS_BUILD      # then: $WINE_RUN PROGRAM.exe ARGUMENTS...
+#   wine_setup WINDOWS_BUILD      # then: "$WINE_RUN" PROGRAM.exe ARGUMENTS...
 #
 # Wine runs 32-bit Windows programs through its 32-bit loader, a Linux program of the i386
 # architecture (package wine32:i386). Two ways, never a third:
@@ -20,8 +20,11 @@
 #   against the suite's signed index) and kept there.
 #
 # Exports WINEPREFIX and the wine settings, starts one wine server with its services for
-# everything run afterwards (stopped when the sourcing script exits), and sets:
-#   WINE_RUN          the command words that start a 32-bit Windows program
+# everything run afterwards (stopped when the sourcing script exits: wine_setup adds that to
+# the script's EXIT trap, after whatever the trap already does, so a script that wants a trap
+# of its own sets it before calling wine_setup, or later through wine_chain_exit_trap), and sets:
+#   WINE_RUN          the one file that starts a 32-bit Windows program, the loader or a
+#                     script around it: one word, always quoted ("$WINE_RUN" PROGRAM.exe ...)
 #   WINE_DESCRIPTION  which loader runs it, under what, for the test output
 #
 # Anything that keeps the 32-bit program from running (no loader, a qemu older than 8.1 or
@@ -31,6 +34,21 @@
 
 WINE_SETUP_MINIMUM_QEMU=8.1
 WINE_SYSTEM_LOADER=/usr/lib/wine/wine
+
+# Adds a command to the EXIT trap of the script that sourced this, after the commands the trap
+# already runs, instead of putting it in their place.
+wine_chain_exit_trap() {
+    local command=$1
+    local current
+    current=$(trap -p EXIT)
+    if [ -n "$current" ]; then
+        # trap -p quotes the commands as the shell reads them: let the shell unquote them.
+        eval "set -- $current"
+        command="$3; $command"
+    fi
+    # shellcheck disable=SC2064 # the commands are meant to be fixed now
+    trap "$command" EXIT
+}
 
 emulation_failed() {
     echo "EMULATION FAILURE: $*" >&2
@@ -248,7 +266,7 @@ wine_setup() {
     # over from an interrupted run would refuse to let a new one start.
     stop_wine_server
     /usr/lib/wine/wineserver -w </dev/null >/dev/null 2>&1 || true
-    trap stop_wine_server EXIT
+    wine_chain_exit_trap stop_wine_server
 
     # The prefix is made once and kept in the build folder.
     local ready=$WINEPREFIX/.missionfix-ready

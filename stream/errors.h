@@ -27,6 +27,8 @@ MISSIONFIX_ERROR_KIND(EFOpenError, "Cannot open file")
 MISSIONFIX_ERROR_KIND(EFCreateError, "Cannot create file")
 MISSIONFIX_ERROR_KIND(EReadError, "Stream read error")
 MISSIONFIX_ERROR_KIND(EWriteError, "Stream write error")
+// Memory ran out (the C++ library's std::bad_alloc, which carries no message of its own).
+MISSIONFIX_ERROR_KIND(EOutOfMemory, "Out of memory")
 
 #undef MISSIONFIX_ERROR_KIND
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/system.h"
-#include "stream/stream.h"
+#include "stream/file_stream.h"
 
 #include <memory>
 

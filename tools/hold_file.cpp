@@ -7,7 +7,7 @@
 // Prints "held" once the file is open, for whoever started it to know when to go on.
 #include "platform/system.h"
 #include "stream/errors.h"
-#include "stream/stream.h"
+#include "stream/file_stream.h"
 
 #include <array>
 #include <string_view>

@@ -63,20 +63,37 @@ std::optional<std::string> folderOf(const std::string& included) {
     return included.substr(0, slash);
 }
 
+// An include names a header in quotes or in angle brackets; both find the program's headers,
+// whose folders are on every layer's include path. In angle brackets only the program's own
+// folders count: <sys/stat.h> is the system's.
+std::optional<std::string> includedLayer(const std::string& line, const Rules& rules) {
+    static const std::regex include(R"re(^\s*#\s*include\s*(["<])([^">]+)[">])re");
+    std::smatch match;
+    if (!std::regex_search(line, match, include)) {
+        return std::nullopt;
+    }
+    const std::string included = match[2];
+    const std::optional<std::string> target = folderOf(included);
+    if (!target || (match[1] == "<" && !rules.contains(*target))) {
+        return std::nullopt;
+    }
+    return included;
+}
+
 void checkFile(const std::filesystem::path& root, const std::filesystem::path& file,
-               const std::string& folder, const Rule& rule, std::vector<Violation>& found) {
-    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+               const std::string& folder, const Rules& rules, std::vector<Violation>& found) {
+    const Rule& rule = rules.at(folder);
     std::ifstream in(file);
     const std::string shown = std::filesystem::relative(file, root).generic_string();
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        std::smatch match;
-        if (!std::regex_search(line, match, include)) {
+        const std::optional<std::string> includedPath = includedLayer(line, rules);
+        if (!includedPath) {
             continue;
         }
-        const std::string included = match[1];
-        const std::optional<std::string> target = folderOf(included);
-        if (!target || *target == folder || rule.folders.contains(*target)) {
+        const std::string& included = *includedPath;
+        const std::string target = *folderOf(included);
+        if (target == folder || rule.folders.contains(target)) {
             continue;
         }
         const std::string allowed = rule.folders.empty() ? "nothing of the program" : rule.said;
@@ -130,7 +147,7 @@ std::vector<Violation> checkTree(const std::filesystem::path& root, const Rules&
         }
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {
-            checkFile(root, file, folder, rule, found);
+            checkFile(root, file, folder, rules, found);
         }
     }
     return found;

@@ -7,16 +7,12 @@
 // the repaired copy and the picture are then beside the mission, under the names
 // missionfix_web_repaired_name and missionfix_web_picture_name give.
 #include "mission/output_paths.h"
-#include "mission/repair.h"
-#include "mission/result_line.h"
-#include "picture/land_picture.h"
-#include "stream/errors.h"
+#include "run/mission_run.h"
 #include "text/table_code_page.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
-#include <new>
 #include <string>
 
 namespace missionfix::web {
@@ -50,18 +46,9 @@ EMSCRIPTEN_KEEPALIVE std::uint16_t* missionfix_web_code_page_table() {
 }
 
 // Repairs the mission at `path` and draws its land; answers the result line as the console
-// shows it: "OK!", or "FAIL:" and the message. Errors of the work are caught here, as the
-// dialogue catches them.
+// shows it: "OK!", or "FAIL:" and the message.
 EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* path) {
-    try {
-        const std::string repairedPath = repairMission(path, web::tableCodePage);
-        exportLandPicture(repairedPath, path);
-    } catch (const Exception& error) {
-        return web::answered(failureLine(error.what()));
-    } catch (const std::bad_alloc&) {
-        return web::answered(failureLine(kOutOfMemoryMessage));
-    }
-    return web::answered(std::string(kSuccessLine));
+    return web::answered(runMission(path, web::tableCodePage).line);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* missionfix_web_repaired_name(const char* path) {

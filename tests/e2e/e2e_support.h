@@ -4,6 +4,7 @@
 
 #include "gtest/gtest.h"
 
+#include "tests/support/expected_outputs.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_mission.h"
@@ -23,18 +24,6 @@ inline constexpr std::string_view kUsageOutput =
     "(close this window)\r\n";
 
 std::string failureOutput(std::string_view message);
-
-// The sample mission's text chunk after the repair.
-inline constexpr std::string_view kSampleRepairedText = "[rules]\nTurn=99 \nWind=3\n";
-
-// The repaired copy of a mission built from `parts`, given the mission name the program
-// derives and the text body after the "Turn=100" replacement.
-std::string expectedRepairedCopy(samples::MissionParts parts, std::string_view missionName,
-                                 std::string_view repairedText);
-std::string expectedRepairedCopy(const samples::MissionParts& parts, std::string_view missionName);
-
-// The land picture of a land: header, palette as blue-green-red-zero, rows bottom-up.
-std::string expectedPicture(const samples::Land& land);
 
 // Where a file that the program is given as `name`, in the test's folder, lies on this
 // machine: the Windows program takes a backslash for a folder separator, the program built
@@ -66,13 +55,6 @@ std::string programModuleName();
 
 // The system's text for an error code, as the program shows it.
 std::string shownSystemText(int errorCode);
-
-// Compares file contents; on a difference it reports the sizes and the first differing
-// offset instead of printing megabytes.
-::testing::AssertionResult sameBytes(const char* actualExpr, const char* expectedExpr,
-                                     const std::string& actual, const std::string& expected);
-#define EXPECT_SAME_BYTES(actual, expected)                                                        \
-    EXPECT_PRED_FORMAT2(::missionfix::testing::sameBytes, actual, expected)
 
 // A test folder holding one mission, and runs of the program on it with the folder as the
 // working directory and the mission given by its bare name.

@@ -324,6 +324,12 @@ std::filesystem::path programUnderTestFile() {
     return programCommand().back();
 }
 
+std::filesystem::path nativeToolFile(std::string_view name) {
+    const std::string_view crossNative = MISSIONFIX_NATIVE_EXE;
+    const std::filesystem::path program = crossNative.empty() ? MISSIONFIX_EXE : crossNative;
+    return program.parent_path() / "tools" / name;
+}
+
 bool programUsesAddressSanitizer() {
     return testingNativeProgram() && kBuiltWithAddressSanitizer;
 }

@@ -72,6 +72,10 @@ bool testingWindowsProgram();
 // The file of the program under test: the last word of its command.
 std::filesystem::path programUnderTestFile();
 
+// A tool built for this machine (tools/NAME beside the program built for it), which a script
+// can start as it is, whatever build is under test.
+std::filesystem::path nativeToolFile(std::string_view name);
+
 // A tool of the build under test, started as the program is and left running beside it, with
 // pipes on its standard input and output. Closing its input ends it: the destructor does
 // that and waits for it.

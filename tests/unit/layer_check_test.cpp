@@ -85,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "#include \"platform/system.h\"\n",
                     "mission/repair.cpp:1: includes \"platform/system.h\", but mission/ may "
                     "include only `stream/`, `text/` (docs/DEVELOPING.md, Layout)"},
+        PlantedCase{"InAngleBrackets", "mission/chunk.cpp",
+                    "#include <vector>\n#include <platform/system.h>\n",
+                    "mission/chunk.cpp:2: includes \"platform/system.h\", but mission/ may "
+                    "include only `stream/`, `text/` (docs/DEVELOPING.md, Layout)"},
+        PlantedCase{"SystemHeadersInAngleBracketsAreNoLayer", "platform/posix_system.cpp",
+                    "#include <sys/stat.h>\n#include <emscripten/emscripten.h>\n", ""},
         PlantedCase{"InAFolderBelow", "stream/deep/inner.h", "  #  include \"app/dialogue.h\"\n",
                     "stream/deep/inner.h:1: includes \"app/dialogue.h\", but stream/ may include "
                     "only `platform/`, `text/` (docs/DEVELOPING.md, Layout)"},

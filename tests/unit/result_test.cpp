@@ -43,16 +43,26 @@ TEST(ResultDeathTest, TheCodeOfASuccessCannotBeRead) {
     EXPECT_DEATH((void)done.error(), "");
 }
 
-TEST(Conditions, EachHasItsOwnCodeOnEachSystem) {
+// Walks the enum, not the rows, so that a condition added without its row is found.
+TEST(Conditions, EachHasItsOwnRowAndCodeOnEachSystem) {
     std::set<int> posix;
     std::set<int> windows;
-    for (const ConditionCodes& codes : kConditionCodes) {
+    for (std::size_t value = 0; value < kConditionCount; ++value) {
+        const auto condition = static_cast<Condition>(value);
+        const ConditionCodes& codes = codesOf(condition);
+        EXPECT_EQ(codes.condition, condition) << "the row at " << value;
         EXPECT_TRUE(posix.insert(codes.posix).second) << "POSIX code " << codes.posix << " twice";
         EXPECT_TRUE(windows.insert(codes.windows).second)
             << "Windows code " << codes.windows << " twice";
-        EXPECT_EQ(&codesOf(codes.condition), &codes);
+        EXPECT_NE(codes.posix, 0);
+        EXPECT_NE(codes.windows, 0);
     }
     EXPECT_EQ(codeOf(Condition::notAFileOnADisk), ESPIPE);
+}
+
+TEST(ConditionsDeathTest, AValueThatIsNoConditionHasNoCode) {
+    EXPECT_DEATH((void)codeOf(Condition::count), "");
+    EXPECT_DEATH((void)codeOf(static_cast<Condition>(kConditionCount + 3)), "");
 }
 
 } // namespace

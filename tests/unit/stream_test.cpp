@@ -80,7 +80,7 @@ TEST_P(ShortTransfers, WriteBufferWritesEveryByte) {
     const std::string data = pattern(1000);
     MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall());
     out.writeBuffer(data.data(), data.size());
-    EXPECT_EQ(out.written, data);
+    EXPECT_EQ(out.bytes(), data);
     EXPECT_EQ(out.writes, callsFor(1000));
 }
 
@@ -93,7 +93,7 @@ TEST_P(ShortTransfers, WriteBufferFailsOnlyWhenTheRoomRunsOut) {
     } catch (const EWriteError& error) {
         EXPECT_STREQ(error.what(), "Stream write error");
     }
-    EXPECT_EQ(out.written, data.substr(0, 999));
+    EXPECT_EQ(out.bytes(), data.substr(0, 999));
 }
 
 TEST_P(ShortTransfers, CopyMovesEveryByteInPiecesOfAtMost61440Bytes) {
@@ -101,7 +101,7 @@ TEST_P(ShortTransfers, CopyMovesEveryByteInPiecesOfAtMost61440Bytes) {
     MemoryStream in(data, MemoryStream::kNoLimit, mostPerCall());
     MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall());
     out.copyFrom(in, 150000);
-    EXPECT_EQ(out.written, data);
+    EXPECT_EQ(out.bytes(), data);
     EXPECT_EQ(in.reads, callsFor({61440, 61440, 27120}));
     EXPECT_EQ(out.writes, callsFor({61440, 61440, 27120}));
 }
@@ -111,7 +111,7 @@ TEST_P(ShortTransfers, CopyFailsAtTheRealEndAndKeepsTheWholePieces) {
     MemoryStream in(data, MemoryStream::kNoLimit, mostPerCall());
     MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall());
     EXPECT_THROW(out.copyFrom(in, 130000), EReadError);
-    EXPECT_EQ(out.written, data.substr(0, 61440));
+    EXPECT_EQ(out.bytes(), data.substr(0, 61440));
 }
 
 TEST_P(ShortTransfers, CopyFailsWhenTheRoomRunsOut) {
@@ -119,7 +119,7 @@ TEST_P(ShortTransfers, CopyFailsWhenTheRoomRunsOut) {
     MemoryStream in(data, MemoryStream::kNoLimit, mostPerCall());
     MemoryStream out({}, 70000, mostPerCall());
     EXPECT_THROW(out.copyFrom(in, 100000), EWriteError);
-    EXPECT_EQ(out.written, data.substr(0, 70000));
+    EXPECT_EQ(out.bytes(), data.substr(0, 70000));
 }
 
 TEST_P(ShortTransfers, CopyOfNothingTouchesNeitherStream) {

@@ -59,11 +59,11 @@ TEST_P(TextBody, StreamsThroughAsOneScanOverTheWholeBody) {
     MemoryStream in(text, MemoryStream::kNoLimit, mostPerCall());
     MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall());
     convertTextBody(in, out, static_cast<std::int64_t>(text.size()));
-    EXPECT_EQ(out.written, turnCase().repaired);
+    EXPECT_EQ(out.bytes(), turnCase().repaired);
 
     std::string whole = text;
     TurnLimitScan().repair(whole.data(), whole.size());
-    EXPECT_EQ(out.written, whole) << "one scan over the whole body gives otherwise";
+    EXPECT_EQ(out.bytes(), whole) << "one scan over the whole body gives otherwise";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextBody,
@@ -84,7 +84,7 @@ TEST(TextBodyCutShort, WritesTheWholePiecesLessTheStartOfAPattern) {
         MemoryStream out({}, MemoryStream::kNoLimit, mostPerCall);
         EXPECT_THROW(convertTextBody(in, out, static_cast<std::int64_t>(text.size() + 1)),
                      EReadError);
-        EXPECT_EQ(out.written, dots(kPiece - 3)) << mostPerCall << " bytes a call";
+        EXPECT_EQ(out.bytes(), dots(kPiece - 3)) << mostPerCall << " bytes a call";
     }
 }
 
