@@ -8,6 +8,8 @@
 #   make test-windows   the Windows door's unit tests as a 32-bit Windows program, then every
 #                       end-to-end test on the shipped 32-bit Windows program, under wine (its
 #                       32-bit loader under qemu where the kernel runs no 32-bit code)
+#   make code-page-tables  the code-page tables of text/code_pages/ anew, from Windows' own
+#                       conversion under wine
 #   make test-i686      every test, program and tools built as 32-bit Linux programs, run
 #                       under qemu-i386-static
 #   make web            the browser page, one file: build-web/missionfix.html
@@ -49,7 +51,7 @@ WEB_TEST_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 .PHONY: all deps build demo test test-sanitize fuzz bench windows windows-door-tests \
-    test-windows test-i686 web test-web bench-web dist dist-programs check-reproducible clean
+    test-windows code-page-tables test-i686 web test-web bench-web dist dist-programs check-reproducible clean
 
 all: build
 
@@ -119,6 +121,13 @@ test-windows: build windows windows-door-tests
 	@bash scripts/ensure-packages.sh $(WINE_PACKAGES)
 	JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) \
 	    $(WINDOWS_DOOR_BUILD)/tests/door/door_tests.exe
+
+# The code-page tables of text/code_pages/ made anew from Windows' own conversion, under wine.
+code-page-tables: windows-door-tests
+	@bash scripts/ensure-packages.sh $(WINE_PACKAGES)
+	cmake --build $(WINDOWS_DOOR_BUILD) -j$(JOBS) --target code-page-tables
+	bash scripts/make-code-page-tables.sh $(WINDOWS_BUILD) \
+	    $(WINDOWS_DOOR_BUILD)/tests/door/code-page-tables.exe text/code_pages
 
 # The end-to-end tests compare the i686 program's files with those of this machine's program.
 test-i686: build

@@ -70,7 +70,7 @@ for file in "$missions"/*; do
 done
 
 # The names of web/test/name_cases.json as the shipped Windows program wrote them under wine,
-# where `make test-windows` ran it (scripts/compare-web-codepages.sh).
+# where `make test-windows` ran it (scripts/compare-web-codepages.mjs).
 exe_names=()
 windows_names=${WINDOWS_BUILD:-$root/build-win32}/web-codepages.json
 if [ -f "$windows_names" ]; then

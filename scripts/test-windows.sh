@@ -116,7 +116,7 @@ MISSIONFIX_PROGRAM="$WINE_RUN $program" ctest --test-dir "$native" --label-regex
 echo "tested $program under $WINE_DESCRIPTION, in $((SECONDS - started)) s"
 [ "$status" -eq 0 ] || fail "the shipped 32-bit program FAILED (see above)"
 
-# The page's code-page tables against the names this program writes (compare-web-codepages.sh).
+# The page against the names this program writes, a few per code page (compare-web-codepages.mjs).
 WINE_RUN=$WINE_RUN WINE_DESCRIPTION=$WINE_DESCRIPTION \
-    bash "$here/compare-web-codepages.sh" "$native" "$windows" ||
+    node "$here/compare-web-codepages.mjs" "$native" "$windows" ||
     fail "the page and the shipped 32-bit program write names differently (see above)"

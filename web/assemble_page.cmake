@@ -1,12 +1,15 @@
 # Puts missionfix.html together (cmake -P): page.html with the style, the page's script and
-# the worker's script put in where it names them.
+# the worker's script put in where it names them. The code-page tables (TABLES, packed by
+# pack_code_pages.mjs) go into the worker's script alone: the page's own needs only their list.
 #
-#   cmake -DSOURCE=web -DCORE=missionfix-web.js -DVERSION=1.0.0 -DOUTPUT=missionfix.html -P ...
+#   cmake -DSOURCE=web -DCORE=missionfix-web.js -DTABLES=code_page_tables.js -DVERSION=1.0.0
+#         -DOUTPUT=missionfix.html -P ...
 cmake_minimum_required(VERSION 3.25)
 file(READ ${SOURCE}/page.html page)
 file(READ ${SOURCE}/page.css style)
 file(READ ${SOURCE}/page.js script)
 file(READ ${SOURCE}/code_pages.js code_pages)
+file(READ ${TABLES} code_page_tables)
 file(READ ${CORE} core)
 file(READ ${SOURCE}/worker.js worker)
 
@@ -19,7 +22,7 @@ function(inert_in_script name)
   string(REPLACE "<!--" "<\\!--" text "${text}")
   set(${name} "${text}" PARENT_SCOPE)
 endfunction()
-set(worker_script "${core}\n${code_pages}\n${worker}")
+set(worker_script "${core}\n${code_page_tables}\n${code_pages}\n${worker}")
 set(script "${code_pages}\n${script}")
 inert_in_script(worker_script)
 inert_in_script(script)

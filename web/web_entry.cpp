@@ -8,54 +8,22 @@
 // missionfix_web_repaired_name and missionfix_web_picture_name give.
 #include "mission/output_paths.h"
 #include "run/mission_run.h"
-#include "text/code_page.h"
-#include "text/utf.h"
+#include "text/table_code_page.h"
 
 #include <emscripten/emscripten.h>
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace missionfix::web {
 
 namespace {
 
-// The page's ANSI code page, one entry a character of the Basic Multilingual Plane: 0 when the
-// page lacks it, a byte below 0x100, else a lead byte (high) and a trail byte (low). None of
-// the pages offered holds a character beyond that plane. Code point 0 is byte 0 in them all.
-std::array<std::uint16_t, 0x10000> codePageTable{};
+// The page's ANSI code page, the table the worker writes (text/table_code_page.h says its
+// form). None of the pages offered holds a character beyond the Basic Multilingual Plane.
+text::CodePageTable codePageTable{};
 
-class TableCodePage final : public text::CodePage {
-  public:
-    std::optional<std::string> characterBytes(std::string_view character) const override {
-        const std::u16string units = text::toUtf16(character);
-        if (units.size() != 1 || (units.front() >= 0xD800 && units.front() <= 0xDFFF)) {
-            return std::nullopt;
-        }
-        // A single byte that starts no valid UTF-8 sequence comes back as U+FFFD, which none
-        // of the pages holds.
-        if (character != text::toUtf8(units)) {
-            return std::nullopt;
-        }
-        const char16_t unit = units.front();
-        if (unit == 0) {
-            return std::string(1, '\0');
-        }
-        const std::uint16_t bytes = codePageTable[unit];
-        if (bytes == 0) {
-            return std::nullopt;
-        }
-        if (bytes < 0x100) {
-            return std::string(1, static_cast<char>(bytes));
-        }
-        return std::string{static_cast<char>(bytes >> 8), static_cast<char>(bytes & 0xFF)};
-    }
-};
-
-const TableCodePage tableCodePage;
+const text::TableCodePage tableCodePage(codePageTable);
 
 std::string answer;
 

@@ -190,7 +190,6 @@ let progress = null;
 
 function useCodePage(codePage) {
   if (tableInCore === codePage) return;
-  if (!tables.has(codePage)) tables.set(codePage, missionfixCodePageTable(codePage));
   const at = core.ccall('missionfix_web_code_page_table', 'number', [], []);
   new Uint16Array(core.HEAPU8.buffer, at, 0x10000).set(tables.get(codePage));
   tableInCore = codePage;
@@ -276,6 +275,8 @@ async function work() {
       coreStarted = startCore();
       await coreStarted;
     }
+    // Unpacked once each, before the work that uses it (code_pages.js).
+    if (!tables.has(codePage)) tables.set(codePage, await missionfixCodePageTable(codePage));
     postMessage(repair(id, file, codePage));
   }
   working = false;

@@ -1,21 +1,27 @@
 // The shared code-page cases (tests/support/code_page_cases.h) on Windows' own conversion to
 // the page of each case's number, through the door's windowsCodePage(), the conversion that
 // ansiCodePage() ships with: what the test pages of the Linux tests expect, the real pages must
-// give.
+// give. And the code-page tables of text/code_pages/, which the Linux tests and the browser page
+// convert with, against that conversion, every code point of every page.
 #include "gtest/gtest.h"
 
 #include "platform/system.h"
 #include "platform/windows_code_page.h"
 #include "tests/support/code_page_cases.h"
+#include "tests/support/code_pages.h"
 #include "text/code_page.h"
+#include "text/table_code_page.h"
+#include "text/utf.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -71,6 +77,56 @@ TEST_P(WindowsCutAtThirtyTwoBytes, CountsThePagesBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowsCutAtThirtyTwoBytes, ::testing::ValuesIn(cutCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The tables of text/code_pages/ against Windows' own conversion, every code point of the Basic
+// Multilingual Plane; the first differences are named.
+class WindowsAgainstTheTables : public ::testing::TestWithParam<unsigned> {};
+
+std::string shown(const std::optional<std::string>& bytes) {
+    if (!bytes) {
+        return "lacking";
+    }
+    std::string out;
+    for (const char byte : *bytes) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(byte));
+        out += out.empty() ? "" : " ";
+        out += digits;
+    }
+    return out;
+}
+
+TEST_P(WindowsAgainstTheTables, GiveEveryCodePointTheSameBytes) {
+    constexpr int kNamed = 10;
+    const unsigned number = GetParam();
+    const std::unique_ptr<const CodePage> windows = windowsCodePage(number);
+    if (!windows) {
+        GTEST_SKIP() << skipReason(number);
+    }
+    const CodePage& table = missionfix::testing::dataCodePage(number);
+    int differences = 0;
+    std::ostringstream named;
+    for (std::size_t codePoint = 0; codePoint < missionfix::text::kCodePageTableSize; ++codePoint) {
+        const std::string character =
+            missionfix::text::toUtf8(std::u16string(1, static_cast<char16_t>(codePoint)));
+        const std::optional<std::string> bytes = windows->characterBytes(character);
+        const std::optional<std::string> tabled = table.characterBytes(character);
+        if (bytes != tabled && ++differences <= kNamed) {
+            char name[8];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+            named << "\n  " << name << ": Windows " << shown(bytes) << ", the table "
+                  << shown(tabled);
+        }
+    }
+    EXPECT_EQ(differences, 0) << "code page " << number << " differs from "
+                              << missionfix::testing::dataCodePagePath(number) << " in "
+                              << differences << " code points, the first:" << named.str()
+                              << "\n(make code-page-tables makes the tables anew)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowsAgainstTheTables,
+                         ::testing::ValuesIn(missionfix::testing::dataCodePageNumbers()),
+                         [](const auto& info) { return "CodePage" + std::to_string(info.param); });
 
 // The system's own page, as the program uses it, meets the cases of its page.
 TEST(AnsiCodePage, MeetsTheCasesOfTheSystemsPage) {

@@ -4,8 +4,11 @@
 #include "text/utf.h"
 
 #include <algorithm>
-#include <array>
-#include <span>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -23,100 +26,6 @@ std::optional<char16_t> singleUnit(std::string_view character) {
 std::string utf8Of(char16_t unit) {
     return text::toUtf8(std::u16string(1, unit));
 }
-
-// Code page 1252 is Latin-1 but for 0x80 to 0x9F, where it holds these characters; the five
-// bytes it gives none stand for the control characters of the same numbers, both ways, as
-// Windows converts them.
-constexpr std::array<char16_t, 32> kCodePage1252From0x80 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-class CodePage1252 final : public text::CodePage {
-  public:
-    std::optional<std::string> characterBytes(std::string_view character) const override {
-        const std::optional<char16_t> unit = singleUnit(character);
-        if (!unit) {
-            return std::nullopt;
-        }
-        if (*unit < 0x80 || (*unit >= 0xA0 && *unit <= 0xFF)) {
-            return std::string(1, static_cast<char>(*unit));
-        }
-        const auto* found =
-            std::find(kCodePage1252From0x80.begin(), kCodePage1252From0x80.end(), *unit);
-        if (found == kCodePage1252From0x80.end()) {
-            return std::nullopt;
-        }
-        return std::string(1, static_cast<char>(0x80 + (found - kCodePage1252From0x80.begin())));
-    }
-};
-
-using Characters = std::span<const std::pair<std::string_view, std::string_view>>;
-
-// ASCII, and the characters listed, in the bytes listed.
-class ListedCharactersPage final : public text::CodePage {
-  public:
-    explicit ListedCharactersPage(Characters characters) : characters_(characters) {}
-
-    std::optional<std::string> characterBytes(std::string_view character) const override {
-        if (character.size() == 1 && static_cast<unsigned char>(character.front()) < 0x80) {
-            return std::string(character);
-        }
-        for (const auto& [text, bytes] : characters_) {
-            if (text == character) {
-                return std::string(bytes);
-            }
-        }
-        return std::nullopt;
-    }
-
-  private:
-    Characters characters_;
-};
-
-// Code page 932: these characters in two bytes each.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kDoubleByteCharacters = {{
-    {"亜", "\x88\x9F"},
-    {"表", "\x95\x5C"},
-    {"ソ", "\x83\x5C"},
-    {"ポ", "\x83\x7C"},
-    {"地", "\x92\x6E"},
-    {"図", "\x90\x7D"},
-}};
-
-// A few characters of other pages, those of the shared cases (code_page_cases.cpp).
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kCentralEuropean = {{
-    {"Ł", "\xA3"},
-    {"ó", "\xF3"},
-    {"ź", "\x9F"},
-    {"Ą", "\xA5"},
-    {"ę", "\xEA"},
-    {"ś", "\x9C"},
-    {"ć", "\xE6"},
-    {"€", "\x80"},
-}};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kCyrillic = {{
-    {"К", "\xCA"},
-    {"а", "\xE0"},
-    {"р", "\xF0"},
-    {"т", "\xF2"},
-    {"Ё", "\xA8"},
-    {"ё", "\xB8"},
-}};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kSimplifiedChinese = {{
-    {"地", "\xB5\xD8"},
-    {"图", "\xCD\xBC"},
-}};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kKorean = {{
-    {"지", "\xC1\xF6"},
-    {"도", "\xB5\xB5"},
-}};
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kTraditionalChinese = {{
-    {"地", "\xA6\x61"},
-    {"圖", "\xB9\xCF"},
-    {"許", "\xB3\x5C"},
-    {"功", "\xA5\x5C"},
-}};
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
@@ -143,16 +52,76 @@ class BytesCodePage final : public text::CodePage {
     std::size_t characterLength(std::string_view, std::size_t) const override { return 1; }
 };
 
+// A page of the data, read from its file.
+struct DataPage {
+    std::string file;
+    std::vector<std::uint16_t> table;
+    std::unique_ptr<text::TableCodePage> page;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return bytes.str();
+}
+
+const DataPage& dataPage(unsigned number) {
+    static std::map<unsigned, DataPage> pages;
+    const auto found = pages.find(number);
+    if (found != pages.end()) {
+        return found->second;
+    }
+    const auto& numbers = dataCodePageNumbers();
+    if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+        throw std::invalid_argument("no data of code page " + std::to_string(number));
+    }
+    const std::string path = dataCodePagePath(number);
+    DataPage read{readFile(path), {}, nullptr};
+    std::string error;
+    std::optional<std::vector<std::uint16_t>> table = text::readCodePageData(read.file, error);
+    if (!table) {
+        throw std::runtime_error(path + ": " + error);
+    }
+    read.table = std::move(*table);
+    read.page = std::make_unique<text::TableCodePage>(
+        text::CodePageTableView(read.table.data(), text::kCodePageTableSize));
+    return pages.emplace(number, std::move(read)).first->second;
+}
+
 } // namespace
 
+const std::vector<unsigned>& dataCodePageNumbers() {
+    static const std::vector<unsigned> numbers = {1252, 1250, 1251, 1253, 1254,
+                                                  1257, 932,  936,  949,  950};
+    return numbers;
+}
+
+std::string dataCodePagePath(unsigned number) {
+    return std::string(MISSIONFIX_CODE_PAGE_DATA) + "/" + std::to_string(number) + ".txt";
+}
+
+const std::string& dataCodePageFile(unsigned number) {
+    return dataPage(number).file;
+}
+
+text::CodePageTableView dataCodePageTable(unsigned number) {
+    return text::CodePageTableView(dataPage(number).table.data(), text::kCodePageTableSize);
+}
+
+const text::CodePage& dataCodePage(unsigned number) {
+    return *dataPage(number).page;
+}
+
 const text::CodePage& codePage1252() {
-    static const CodePage1252 page;
-    return page;
+    return dataCodePage(1252);
 }
 
 const text::CodePage& doubleByteCodePage() {
-    static const ListedCharactersPage page(kDoubleByteCharacters);
-    return page;
+    return dataCodePage(932);
 }
 
 const text::CodePage& utf8CodePage() {
@@ -166,31 +135,8 @@ const text::CodePage& bytesCodePage() {
 }
 
 const text::CodePage& testCodePage(unsigned number) {
-    static const ListedCharactersPage centralEuropean(kCentralEuropean);
-    static const ListedCharactersPage cyrillic(kCyrillic);
-    static const ListedCharactersPage simplifiedChinese(kSimplifiedChinese);
-    static const ListedCharactersPage korean(kKorean);
-    static const ListedCharactersPage traditionalChinese(kTraditionalChinese);
-    switch (number) {
-    case 1252:
-        return codePage1252();
-    case 932:
-        return doubleByteCodePage();
-    case 65001:
-        return utf8CodePage();
-    case 1250:
-        return centralEuropean;
-    case 1251:
-        return cyrillic;
-    case 936:
-        return simplifiedChinese;
-    case 949:
-        return korean;
-    case 950:
-        return traditionalChinese;
-    default:
-        throw std::invalid_argument("no test page for code page " + std::to_string(number));
-    }
+    constexpr unsigned kUtf8 = 65001;
+    return number == kUtf8 ? utf8CodePage() : dataCodePage(number);
 }
 
 std::string repeated(std::string_view text, int times) {

@@ -256,10 +256,9 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   });
 
   // The NAME chunk and the repaired copy's name. Expected bytes, where name_cases.json gives
-  // them, are those of Windows' code pages as the Linux table of the unit tests has them for
-  // 1252 and the double-byte page (tests/support/code_pages.cpp) and as Windows' table 1251 has
-  // them; with --exe-names, every case the Windows program ran under wine is compared with what
-  // it wrote too.
+  // them, are those of the code-page tables of text/code_pages/ (Windows' own conversion); with
+  // --exe-names, every case the Windows program ran under wine is compared with what it wrote
+  // too.
   describe('names in code pages', () => {
     const nameCases = JSON.parse(
       fs.readFileSync(new URL('./name_cases.json', import.meta.url), 'utf8')).cases;
