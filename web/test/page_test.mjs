@@ -76,7 +76,10 @@ let proxyUsed = false;
 if (engine === 'webkit' && from === 'file') {
   await browser.open(proxyCheck).catch(() => {});
   proxyUsed = server.requests.some((r) => r.url === proxyCheck);
-  server.requests.length = 0;
+}
+// What the proxy check's page asked for (its icon, a moment later) is the test's own.
+function requestsOfThePage() {
+  return server.requests.filter((r) => !r.url.startsWith(proxyCheck));
 }
 await browser.open(pageUrl);
 await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
@@ -118,9 +121,22 @@ async function clearRows() {
   await browser.evaluate(() => document.getElementById('missions').replaceChildren());
 }
 
+// The page answers each mission in seconds; one that it has not answered in rowsTimeoutMs is
+// taken as hung. The page works on one mission at a time, so every mission chosen after it
+// would wait too: the later tests fail at once instead of waiting as long again each.
+const rowsTimeoutMs = 180000;
+let hung = null;
 async function rowsDone(count) {
-  await browser.waitFor((n) => document.querySelectorAll('#missions li[data-result]').length >= n,
-                        [count], {timeout: 600000});
+  if (hung) throw new Error(`the page stopped answering in an earlier test (${hung}): not tried again`);
+  try {
+    await browser.waitFor((n) => document.querySelectorAll('#missions li[data-result]').length >= n,
+                          [count], {timeout: rowsTimeoutMs});
+  } catch (error) {
+    const rows = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'),
+      (item) => `${item.dataset.name}: ${item.querySelector('.line').textContent}`)).catch(() => []);
+    hung = `${count} rows not done in ${rowsTimeoutMs / 1000} s: ${rows.slice(0, 3).join('; ')}`;
+    throw new Error(hung, {cause: error});
+  }
 }
 
 async function chooseCodePage(codePage) {
@@ -445,7 +461,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       }
       if (server) {
         if (from === 'file') t.diagnostic(`${proxyCheck}, asked for before the page, reached the proxy`);
-        const seen = server.requests.map((r) => `${r.method} ${r.url}`);
+        const seen = requestsOfThePage().map((r) => `${r.method} ${r.url}`);
         t.diagnostic(`the server on ${server.proxy}${from === 'file' ? ', the browser\'s proxy,' : ''} saw: ${seen.join(', ') || 'nothing'}`);
         const expected = from === 'http' ? seen.filter((r) => r === `GET ${new URL(server.url).pathname}`) : [];
         assert.deepEqual(seen, expected, 'the server saw nothing but the page asked for');
