@@ -21,17 +21,6 @@ namespace {
 constexpr int kStandardHandles = 3;
 bool standardHandleClosed[kStandardHandles] = {false, false, false};
 
-// Names on POSIX systems are bytes, passed on as they are: in this code page every byte is a
-// character of its own and stands for itself, so names and the "NAME" chunk keep the bytes
-// they were given, and the repaired copy's name ends in the path's last two bytes.
-class BytesAsTheyAre final : public text::CodePage {
-  public:
-    std::optional<std::string> characterBytes(std::string_view character) const override {
-        return std::string(character);
-    }
-    std::size_t characterLength(std::string_view, std::size_t) const override { return 1; }
-};
-
 FileId fileIdFromStat(const struct stat& info) {
     return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
@@ -229,9 +218,9 @@ std::string systemErrorText(ErrorCode code) {
     return trimSystemText(std::strerror(code));
 }
 
+// Names on POSIX systems are bytes, passed on as they are (see text/code_page.h).
 const text::CodePage& ansiCodePage() {
-    static const BytesAsTheyAre bytes;
-    return bytes;
+    return text::bytesAsTheyAre();
 }
 
 std::vector<std::string> programArguments(int argc, char** argv) {

@@ -12,6 +12,7 @@
 #include "platform/windows_code_page.h"
 
 #include "platform/conditions.h"
+#include "platform/wide_text.h"
 
 #include "text/code_page.h"
 #include "text/command_line.h"
@@ -34,8 +35,6 @@
 namespace missionfix::platform {
 
 namespace {
-
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16");
 
 constexpr DWORD kNoSharing = 0;
 constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -82,15 +81,6 @@ const StandardHandle& standardHandle(int which) {
 // One call moves at most this many bytes; the callers loop for the rest.
 DWORD clampToDword(std::size_t count) {
     return static_cast<DWORD>(std::min<std::size_t>(count, std::numeric_limits<DWORD>::max()));
-}
-
-std::wstring wide(std::string_view utf8) {
-    const std::u16string utf16 = text::toUtf16(utf8);
-    return std::wstring(utf16.begin(), utf16.end());
-}
-
-std::string narrow(std::wstring_view utf16) {
-    return text::toUtf8(std::u16string(utf16.begin(), utf16.end()));
 }
 
 // Asks a function that fills a wide buffer and answers with the length it needs (terminating

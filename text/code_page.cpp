@@ -39,7 +39,20 @@ std::optional<std::string> convert(std::string_view text, const CodePage& page,
 
 constexpr std::size_t kWhole = std::string::npos;
 
+class BytesAsTheyAre final : public CodePage {
+  public:
+    std::optional<std::string> characterBytes(std::string_view character) const override {
+        return std::string(character);
+    }
+    std::size_t characterLength(std::string_view, std::size_t) const override { return 1; }
+};
+
 } // namespace
+
+const CodePage& bytesAsTheyAre() {
+    static const BytesAsTheyAre page;
+    return page;
+}
 
 std::string toCodePage(std::string_view text, const CodePage& page) {
     return toCodePage(text, page, kWhole);

@@ -35,6 +35,11 @@ class CodePage {
     }
 };
 
+// Names as POSIX systems hold them: bytes, passed on as they are. In this page every byte is a
+// character of its own and stands for itself, so names and the "NAME" chunk keep the bytes they
+// were given, and the repaired copy's name ends in the path's last two bytes.
+const CodePage& bytesAsTheyAre();
+
 // What a character the page lacks becomes.
 inline constexpr char kLackingCharacter = '?';
 

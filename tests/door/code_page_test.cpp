@@ -9,6 +9,7 @@
 #include "platform/windows_code_page.h"
 #include "tests/support/code_page_cases.h"
 #include "tests/support/code_pages.h"
+#include "tests/support/named_rows.h"
 #include "text/code_page.h"
 #include "text/table_code_page.h"
 #include "text/utf.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using missionfix::platform::windowsCodePage;
+using missionfix::testing::ByName;
 using missionfix::testing::ConversionCase;
 using missionfix::testing::conversionCases;
 using missionfix::testing::CutCase;
@@ -62,7 +64,7 @@ TEST_P(WindowsConversion, IsExactOnlyWhenThePageHoldsEveryCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowsConversion, ::testing::ValuesIn(conversionCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 class WindowsCutAtThirtyTwoBytes : public ::testing::TestWithParam<CutCase> {};
 
@@ -76,7 +78,7 @@ TEST_P(WindowsCutAtThirtyTwoBytes, CountsThePagesBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowsCutAtThirtyTwoBytes, ::testing::ValuesIn(cutCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 // The tables of text/code_pages/ against Windows' own conversion, every code point of the Basic
 // Multilingual Plane; the first differences are named.

@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 
 #include "tests/door/door_support.h"
+#include "tests/support/named_rows.h"
 #include "text/command_line.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -25,6 +26,7 @@ using missionfix::splitCommandLine;
 using missionfix::doortest::narrow;
 using missionfix::doortest::wide;
 using Words = std::vector<std::string>;
+using missionfix::testing::ByName;
 
 struct LineCase {
     const char* name;
@@ -127,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Words{"a\x01"
                        "b\x1f"
                        "c"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // The first word is the program's own name, which the program drops: both rules agree on where
 // it ends when it is quoted, blanks and all.

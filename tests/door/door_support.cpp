@@ -32,15 +32,6 @@ std::wstring longForm(const std::wstring& path) {
 
 } // namespace
 
-std::wstring wide(std::string_view utf8) {
-    const std::u16string units = text::toUtf16(utf8);
-    return std::wstring(units.begin(), units.end());
-}
-
-std::string narrow(std::wstring_view utf16) {
-    return text::toUtf8(std::u16string(utf16.begin(), utf16.end()));
-}
-
 TempFolder::TempFolder() {
     static std::atomic<unsigned> made{0};
     wchar_t temp[MAX_PATH + 1] = {};

@@ -2,13 +2,15 @@
 // system's own calls (not through the door under test).
 #pragma once
 
+#include "platform/wide_text.h"
+
 #include <string>
 #include <string_view>
 
 namespace missionfix::doortest {
 
-std::wstring wide(std::string_view utf8);
-std::string narrow(std::wstring_view utf16);
+using platform::narrow;
+using platform::wide;
 
 // A fresh folder in the system's temporary folder, removed with everything in it at the end.
 // Its path is absolute, in backslashes, without the "\\?\" form.

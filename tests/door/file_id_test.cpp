@@ -6,6 +6,7 @@
 #include "platform/file_id.h"
 #include "platform/system.h"
 #include "tests/door/door_support.h"
+#include "tests/support/named_rows.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -30,15 +31,12 @@ constexpr const char* kMissionName = "Mission of the long hill.dat";
 
 // Another name of the mission, made in the folder; or nothing, with the reason in `why`.
 using SecondName = std::function<std::optional<std::string>(const TempFolder&, std::string& why)>;
+using missionfix::testing::ByName;
+using missionfix::testing::NamedRow;
 
-struct AliasCase {
-    const char* name;
+struct AliasCase : NamedRow {
     SecondName secondName;
 };
-
-void PrintTo(const AliasCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 std::optional<std::string> hardLink(const TempFolder& folder, std::string& why) {
     const std::string link = folder / "hard link.dat";
@@ -97,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SameFile,
                          ::testing::Values(AliasCase{"HardLink", hardLink},
                                            AliasCase{"OtherCase", otherCase},
                                            AliasCase{"ShortName", shortName}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 TEST(FileIds, OfTwoFilesDiffer) {
     TempFolder folder;
@@ -120,14 +118,9 @@ TEST(FileIds, OfAPathThatReachesNoFileIsAFailure) {
 }
 
 // A handle the system can tell no id of: an id that is unknown, so that it matches nothing.
-struct UnknownCase {
-    const char* name;
+struct UnknownCase : NamedRow {
     std::function<HANDLE(std::string& why)> open;
 };
-
-void PrintTo(const UnknownCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class UnknownId : public ::testing::TestWithParam<UnknownCase> {};
 
@@ -191,6 +184,6 @@ INSTANTIATE_TEST_SUITE_P(Handles, UnknownId,
                          ::testing::Values(UnknownCase{"InvalidHandle", invalidHandle},
                                            UnknownCase{"NullDevice", nullDevice},
                                            UnknownCase{"Pipe", anonymousPipe}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/system.h"
 #include "tests/door/door_support.h"
+#include "tests/support/named_rows.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -30,15 +31,12 @@ using namespace missionfix;
 // `keep` holds what must stay open while the path is opened (a pipe's server ends).
 using Keep = std::vector<std::shared_ptr<void>>;
 using Device = std::function<std::string(const TempFolder&, Keep& keep)>;
+using missionfix::testing::ByName;
+using missionfix::testing::NamedRow;
 
-struct DeviceCase {
-    const char* name;
+struct DeviceCase : NamedRow {
     Device make;
 };
-
-void PrintTo(const DeviceCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 Device named(std::string path) {
     return [path](const TempFolder&, Keep&) { return path; };
@@ -126,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NotAFileOnADisk,
                                            DeviceCase{"Com1", named("COM1")},
                                            DeviceCase{"NulWithAnExtension", nulWithAnExtension},
                                            DeviceCase{"NamedPipe", namedPipe}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 TEST(FileOnADisk, Opens) {
     TempFolder folder;
@@ -181,14 +179,9 @@ class InFolder {
     std::wstring old_;
 };
 
-struct LongPathCase {
-    const char* name;
+struct LongPathCase : NamedRow {
     std::function<std::string(const LongPath&)> given;
 };
-
-void PrintTo(const LongPathCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PastTheOldLimit : public ::testing::TestWithParam<LongPathCase> {};
 
@@ -237,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    }},
                       LongPathCase{"AlreadyInTheLongForm",
                                    [](const LongPath& p) { return "\\\\?\\" + p.mission; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // Whether the long form is what opens such a path: on a system that refuses the ordinary form
 // past the old limit, it is.

@@ -4,6 +4,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/closing_wait_answers.h"
+#include "tests/support/named_rows.h"
 
 #include <regex>
 
@@ -51,14 +52,9 @@ class ConsoleDialogue : public MissionRun {
     }
 };
 
-struct ArgumentCase {
-    const char* name;
+struct ArgumentCase : NamedRow {
     std::vector<std::string> arguments;
 };
-
-void PrintTo(const ArgumentCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class WrongArgumentCount : public ConsoleDialogue,
                            public ::testing::WithParamInterface<ArgumentCase> {};
@@ -78,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ArgumentCase{"None", {}}, ArgumentCase{"OnlyAnEmptyOne", {""}},
                       ArgumentCase{"TwoEvenIfTheFirstIsAMission", {"hill.dat", "hill.dat"}},
                       ArgumentCase{"Three", {"hill.dat", "b", "c"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(ConsoleDialogue, EmptyArgumentCountsAsNothing) {
     writeSampleMission();
@@ -130,15 +126,10 @@ INSTANTIATE_TEST_SUITE_P(Replies, ClosingWait,
 // An answer far longer than any number is still read to its end, but judged by its value in
 // a few bytes: within an address space smaller than the answer, the wait ends as it does for
 // a short one.
-struct LongAnswerCase {
-    const char* name;
+struct LongAnswerCase : NamedRow {
     std::string (*answer)();
     bool accepted;
 };
-
-void PrintTo(const LongAnswerCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class LongAnswer : public ConsoleDialogue, public ::testing::WithParamInterface<LongAnswerCase> {};
 
@@ -166,18 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
         LongAnswerCase{"LeadingZerosUpToTheLargest",
                        [] { return "-" + std::string(kLongAnswerSize, '0') + "2147483648"; },
                        true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
-struct WriteFailureCase {
-    const char* name;
+struct WriteFailureCase : NamedRow {
     std::vector<std::string> arguments;
     RunOptions::Output output;
     int systemError;
 };
-
-void PrintTo(const WriteFailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ConsoleWriteFailure : public ConsoleDialogue,
                             public ::testing::WithParamInterface<WriteFailureCase> {};
@@ -205,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
             "BrokenPipeAfterSuccess", {"hill.dat"}, RunOptions::Output::brokenPipe, EPIPE},
         WriteFailureCase{"ClosedOnUsage", {}, RunOptions::Output::closed, EBADF},
         WriteFailureCase{"ClosedOnFailure", {"missing.dat"}, RunOptions::Output::closed, EBADF}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(ConsoleDialogue, ClosedOutputIsReportedAndNeverReachesAFile) {
     // With standard output closed, a file opened by the program could get its number; the

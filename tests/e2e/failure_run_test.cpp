@@ -3,6 +3,7 @@
 #include "gtest/gtest.h"
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/named_rows.h"
 
 #include <cerrno>
 #include <chrono>
@@ -92,16 +93,11 @@ TEST_F(FailureRun, FolderGivenAsMissionCannotBeOpened) {
     EXPECT_FALSE(exists("maps.dat._at"));
 }
 
-struct CutCase {
-    const char* name;
+struct CutCase : NamedRow {
     MissionForm form;
     std::size_t (*cutAt)(const Layout&);      // length of the truncated mission
     std::size_t (*leftBehind)(const Layout&); // length of the partial repaired copy
 };
-
-void PrintTo(const CutCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class TruncatedMission : public FailureRun, public ::testing::WithParamInterface<CutCase> {};
 
@@ -174,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const Layout& l) { return l.repairedLandBody + 192 + 3 * kPiece; }},
         CutCase{"LastPixelMissing", E, [](const Layout& l) { return l.end - 1; },
                 [](const Layout& l) { return l.repairedLandBody + 192 + 21 * kPiece; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 INSTANTIATE_TEST_SUITE_P(
     FixedForm, TruncatedMission,
@@ -197,18 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
                               [](const Layout& l) { return l.repairedLandBody + kPiece; }},
                       CutCase{"LastPixelMissing", F, [](const Layout& l) { return l.end - 1; },
                               [](const Layout& l) { return l.repairedLandBody + 21 * kPiece; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
-struct LengthCase {
-    const char* name;
+struct LengthCase : NamedRow {
     MissionForm form;
     std::size_t (*chunkAt)(const Layout&);
     std::int32_t length;
 };
-
-void PrintTo(const LengthCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class BadChunkLength : public FailureRun, public ::testing::WithParamInterface<LengthCase> {};
 
@@ -238,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                    24 + 8 + 1336528 + 1},
         LengthCase{"NegativeLand", E, [](const Layout& l) { return l.land; }, -1336528},
         LengthCase{"NegativeFixedLand", F, [](const Layout& l) { return l.land; }, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(FailureRun, TextChunkPastTheEndLeavesCopyUpToItsHeader) {
     const MissionParts parts;
@@ -252,15 +243,10 @@ TEST_F(FailureRun, TextChunkPastTheEndLeavesCopyUpToItsHeader) {
 
 // Memory that runs out: every allocation of a body piece fails (a library preloaded into the
 // program refuses them), wherever the run first needs one.
-struct OutOfMemoryCase {
-    const char* name;
+struct OutOfMemoryCase : NamedRow {
     std::size_t textSize;                     // a sample text chunk of about this size
     std::size_t (*leftBehind)(const Layout&); // length of the partial repaired copy
 };
-
-void PrintTo(const OutOfMemoryCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class OutOfMemory : public FailureRun, public ::testing::WithParamInterface<OutOfMemoryCase> {};
 
@@ -294,24 +280,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A short text chunk needs less; the land pixels are the first whole piece.
         OutOfMemoryCase{"AtTheLandPixels", 1000,
                         [](const Layout& l) { return l.repairedLandBody + 192; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // Only a file on a disk is a mission: the program moves about in it, which a FIFO, a socket
 // or a device does not allow. Such a thing is refused right after it is opened, with the
 // system's text for a seek it cannot do, and nothing is created; a FIFO's writer is never
 // waited for, and one that has written a mission into it is not read from.
-struct NotAFileCase {
-    const char* name;
+struct NotAFileCase : NamedRow {
     enum Kind { fifo, fifoWithWriter, linkToZeros, linkToNothing, socket, windowsDevice } kind;
     const char* argument; // the mission as the program is given it
     const char* shownAs;  // the Windows device's full path; else the path in the test folder
     // The system's refusal: a seek such a thing cannot do, unless it cannot even be opened.
     int systemError = ESPIPE;
 };
-
-void PrintTo(const NotAFileCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class NotAFile : public FailureRun, public ::testing::WithParamInterface<NotAFileCase> {
   protected:
@@ -402,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NotAFileCase{"Com1", NotAFileCase::windowsDevice, "COM1", "\\\\.\\COM1"},
                       NotAFileCase{"Com1WithAnExtension", NotAFileCase::windowsDevice, "com1.dat",
                                    "\\\\.\\com1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // When the working folder has been removed, there is no full path to show: the message shows
 // the path as it was given.
@@ -450,8 +431,7 @@ TEST_F(FailureRun, FixedMissionWithEmptyLandChunkWritesNoPicture) {
 }
 
 // Outputs that already exist as something the program must not, or cannot, overwrite.
-struct BlockedOutputCase {
-    const char* name;
+struct BlockedOutputCase : NamedRow {
     const char* blockedPath;
     enum Kind {
         symlinkToMission,
@@ -463,10 +443,6 @@ struct BlockedOutputCase {
     } kind;
     bool repairedCopyComplete; // the failure comes at the picture, after the repair
 };
-
-void PrintTo(const BlockedOutputCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class BlockedOutput : public FailureRun, public ::testing::WithParamInterface<BlockedOutputCase> {};
 
@@ -535,21 +511,16 @@ INSTANTIATE_TEST_SUITE_P(
                           BlockedOutputCase::linkToDevice, false},
         BlockedOutputCase{"PictureIsLinkToADevice", "hill.dat.bmp", BlockedOutputCase::linkToDevice,
                           true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // Another program holds a file open, the way the program opens its mission. Windows lets
 // nobody else open a file held without sharing, so the run fails at that file and leaves it
 // as it was.
-struct HeldFileCase {
-    const char* name;
+struct HeldFileCase : NamedRow {
     enum Held { mission, repairedCopy, picture } held;
     const char* heldPath;
     const char* failure; // the start of the message on Windows
 };
-
-void PrintTo(const HeldFileCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class HeldFile : public FailureRun, public ::testing::WithParamInterface<HeldFileCase> {
   protected:
@@ -633,7 +604,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HeldFile,
                                                         "hill.dat._at", "Cannot create file"},
                                            HeldFileCase{"Picture", HeldFileCase::picture,
                                                         "hill.dat.bmp", "Cannot create file"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 TEST_F(FailureRun, DiskFullWhileWritingTheRepairedCopyIsAWriteError) {
     const MissionParts parts;

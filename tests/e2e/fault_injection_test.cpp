@@ -26,6 +26,7 @@
 #include "gtest/gtest.h"
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/named_rows.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Files that end exactly at the limit were written whole: the run succeeds.
         DiskFullCase{"RepairedCopyEndsAtTheLimit", Sample::editor, 1338644, Cut::nothing},
         DiskFullCase{"PictureEndsAtTheLimit", Sample::smallFixed, kPictureSize, Cut::nothing}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 constexpr std::size_t kPage = 4096;
 
@@ -218,17 +219,12 @@ struct FullDiskRun {
     bool pictureExists = false;
 };
 
-struct FullDiskCase {
-    const char* name;
+struct FullDiskCase : NamedRow {
     Sample sample;
     // The pages left free beside the mission, given the pages the whole repaired copy takes.
     std::size_t (*freePages)(std::size_t copyPages);
     Cut cut;
 };
-
-void PrintTo(const FullDiskCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class FullDisk : public ::testing::TestWithParam<FullDiskCase> {
   protected:
@@ -327,6 +323,6 @@ INSTANTIATE_TEST_SUITE_P(
         FullDiskCase{"BothOutputsFit", Sample::editor,
                      [](std::size_t copyPages) { return copyPages + pagesFor(kPictureSize); },
                      Cut::nothing}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "gtest/gtest.h"
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/named_rows.h"
 
 #include <string>
 #include <vector>
@@ -42,17 +43,12 @@ TEST_F(MakeMission, EveryNumberOfTheSeedsRangeGivesAMissionOfItsOwn) {
     EXPECT_NE(past32Bits, largest);
 }
 
-struct RefusedNumberCase {
-    const char* name;
+struct RefusedNumberCase : NamedRow {
     std::vector<std::string> options; // the option and the number it is given
     // The largest number the message names: the seed's is 2^64 - 1 on every build; a
     // length's is that of the build's size_t, and not looked at.
     std::string largest;
 };
-
-void PrintTo(const RefusedNumberCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RefusedNumber : public MakeMission,
                       public ::testing::WithParamInterface<RefusedNumberCase> {};
@@ -87,6 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedNumberCase{"EmptySeed", {"--random", ""}, kLargestSeed},
         RefusedNumberCase{"NegativeTextLength", {"--turn-text", "-1"}, ""},
         RefusedNumberCase{"NegativeTrailingLength", {"--trailing", "-100"}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/code_pages.h"
+#include "tests/support/named_rows.h"
 
 #include <cerrno>
 #include <clocale>
@@ -44,17 +45,12 @@ std::string longFolders() {
     return std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
 }
 
-struct NameCase {
-    const char* name;
+struct NameCase : NamedRow {
     std::string mission;         // with '/' between folders
     std::string windowsRepaired; // the repaired copy the Windows program writes
     std::string posixRepaired;   // the one a POSIX program writes, counting the name in bytes
     std::string missionName;     // the mission name, before the code page and the cut at 32
 };
-
-void PrintTo(const NameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class AnyName : public NamesRun, public ::testing::WithParamInterface<NameCase> {};
 
@@ -97,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"PathLongerThanWindowsOldLimit", longFolders() + "/hill.dat",
                                longFolders() + "/hill.dat._at", longFolders() + "/hill.dat._at",
                                longFolders() + "/hill"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(NamesRun, FullPathLongerThanWindowsOldLimit) {
     const std::string name = longFolders() + "/Łódź.dat";
@@ -158,18 +154,13 @@ class CodePage932 : public NamesRun {
     RunOptions japanese_;
 };
 
-struct JapaneseNameCase {
-    const char* name;
+struct JapaneseNameCase : NamedRow {
     std::string mission;
     std::string repaired;
     std::string nameChunk; // the mission name in code page 932
     // A folder that is there before the run, and must stay empty.
     std::string folderBefore;
 };
-
-void PrintTo(const JapaneseNameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class JapaneseName : public CodePage932, public ::testing::WithParamInterface<JapaneseNameCase> {};
 
@@ -213,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         JapaneseNameCase{"NameChunkEndsInAWholeCharacter", "a" + repeated("あ", 20) + ".dat",
                          "a" + repeated("あ", 20) + ".dat._at", "a" + repeated("\x82\xA0", 15),
                          ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 class ConsoleText : public MissionRun {
   protected:

@@ -2,6 +2,7 @@
 #include "gtest/gtest.h"
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/turn_limit_cases.h"
 
 #include <cstdint>
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Sparse, LargeMission,
                          ::testing::Values(LargeMissionCase{"GuidBodyOf2GiB", INT32_MAX, 0},
                                            LargeMissionCase{"TrailingBytesPast4GiB", 0,
                                                             (4ull << 30) + 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 TEST_F(RepairRun, ExistingOutputsAreOverwritten) {
     const MissionParts parts;
@@ -287,16 +288,11 @@ TEST_F(RepairRun, WritesTheSameBytesAsTheProgramBuiltForThisMachine) {
     EXPECT_SAME_BYTES(file("hill.dat.bmp"), readFile(nativeDir / "hill.dat.bmp"));
 }
 
-struct NameCase {
-    const char* name;
+struct NameCase : NamedRow {
     std::string argument;    // the path given to the program
     std::string missionName; // what the "NAME" chunk holds (before cutting at 32)
     std::string repairedPath;
 };
-
-void PrintTo(const NameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MissionName : public RepairRun, public ::testing::WithParamInterface<NameCase> {};
 
@@ -328,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "a_mission_name_longer_than_thirty_two.dat._at"},
         NameCase{"ExactlyThirtyTwo", "abcdefghijklmnopqrstuvwxyz012345.m",
                  "abcdefghijklmnopqrstuvwxyz012345", "abcdefghijklmnopqrstuvwxyz012345.m._.m"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(RepairRun, WrongSizeFieldIsAcceptedAndRewritten) {
     MissionParts parts;

@@ -3,24 +3,21 @@
 // after its usage lines and after a failure.
 #pragma once
 
+#include "tests/support/named_rows.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace missionfix::testing {
 
-struct WaitAnswer {
-    const char* name;
+struct WaitAnswer : NamedRow {
     std::string typed;
     // The answer ends before the input does: nothing after it is read.
     bool completeBeforeTheEnd;
     // The wait ends quietly with status 0; otherwise "Invalid numeric input" and status 1.
     bool accepted;
 };
-
-inline void PrintTo(const WaitAnswer& c, std::ostream* os) {
-    *os << c.name;
-}
 
 std::vector<WaitAnswer> closingWaitAnswers();
 

@@ -44,14 +44,6 @@ class Utf8CodePage final : public text::CodePage {
     }
 };
 
-class BytesCodePage final : public text::CodePage {
-  public:
-    std::optional<std::string> characterBytes(std::string_view character) const override {
-        return std::string(character);
-    }
-    std::size_t characterLength(std::string_view, std::size_t) const override { return 1; }
-};
-
 // A page of the data, read from its file.
 struct DataPage {
     std::string file;
@@ -130,8 +122,7 @@ const text::CodePage& utf8CodePage() {
 }
 
 const text::CodePage& bytesCodePage() {
-    static const BytesCodePage page;
-    return page;
+    return text::bytesAsTheyAre();
 }
 
 const text::CodePage& testCodePage(unsigned number) {

@@ -3,11 +3,13 @@
 
 #include "app/closing_wait.h"
 #include "tests/support/closing_wait_answers.h"
+#include "tests/support/named_rows.h"
 
 namespace {
 
 using missionfix::ClosingWaitAnswer;
 using missionfix::parseConsoleInteger;
+using missionfix::testing::ByName;
 using missionfix::testing::closingWaitAnswers;
 using missionfix::testing::WaitAnswer;
 
@@ -96,7 +98,6 @@ TEST_P(Answer, EndsWhereTheGrammarSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Answer, ::testing::ValuesIn(closingWaitAnswers()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Answer, ::testing::ValuesIn(closingWaitAnswers()), ByName());
 
 } // namespace

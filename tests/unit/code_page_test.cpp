@@ -6,6 +6,7 @@
 
 #include "tests/support/code_page_cases.h"
 #include "tests/support/code_pages.h"
+#include "tests/support/named_rows.h"
 #include "text/code_page.h"
 
 #include <optional>
@@ -13,6 +14,7 @@
 
 namespace {
 
+using missionfix::testing::ByName;
 using missionfix::testing::ConversionCase;
 using missionfix::testing::conversionCases;
 using missionfix::testing::CutCase;
@@ -35,8 +37,7 @@ TEST_P(Conversion, IsExactOnlyWhenThePageHoldsEveryCharacter) {
               c.exact ? std::optional<std::string>(c.bytes) : std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Conversion, ::testing::ValuesIn(conversionCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Conversion, ::testing::ValuesIn(conversionCases()), ByName());
 
 // The "NAME" chunk holds 32 bytes: the name is cut in the page's bytes, not its characters.
 class CutAtThirtyTwoBytes : public ::testing::TestWithParam<CutCase> {};
@@ -46,7 +47,6 @@ TEST_P(CutAtThirtyTwoBytes, CountsThePagesBytes) {
     EXPECT_EQ(toCodePage(c.text, testCodePage(c.codePage), kCutAt), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CutAtThirtyTwoBytes, ::testing::ValuesIn(cutCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CutAtThirtyTwoBytes, ::testing::ValuesIn(cutCases()), ByName());
 
 } // namespace

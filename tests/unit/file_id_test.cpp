@@ -2,6 +2,7 @@
 #include "gtest/gtest.h"
 
 #include "platform/file_id.h"
+#include "tests/support/named_rows.h"
 
 #include <vector>
 
@@ -9,17 +10,14 @@ namespace {
 
 using missionfix::platform::FileId;
 using missionfix::platform::isProtectedFile;
+using missionfix::testing::ByName;
+using missionfix::testing::NamedRow;
 
-struct IdCase {
-    const char* name;
+struct IdCase : NamedRow {
     FileId id;
     std::vector<FileId> protectedFiles;
     bool isProtected;
 };
-
-void PrintTo(const IdCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ProtectedFile : public ::testing::TestWithParam<IdCase> {};
 
@@ -44,6 +42,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // A file system that gives every file the index 0 on one volume.
                       IdCase{"ZeroIndexNeverMatches", FileId{7, 0, 0}, {FileId{7, 0, 0}}, false},
                       IdCase{"NothingProtected", kMission, {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 } // namespace

@@ -2,12 +2,15 @@
 // reach a layer their folder may not use found and named, with the file, the line and the rule.
 #include "gtest/gtest.h"
 
+#include "tests/support/named_rows.h"
 #include "tests/support/temp_dir.h"
 #include "tools/layer_check.h"
 
 #include <filesystem>
 
 using namespace missionfix::layers;
+using missionfix::testing::ByName;
+using missionfix::testing::NamedRow;
 using missionfix::testing::readFile;
 using missionfix::testing::TempDir;
 using missionfix::testing::writeFile;
@@ -47,16 +50,11 @@ class PlantedInclude : public ::testing::Test {
     }
 };
 
-struct PlantedCase {
-    const char* name;
+struct PlantedCase : NamedRow {
     const char* file;
     const char* text;
     const char* message; // empty: the include keeps to its layer
 };
-
-void PrintTo(const PlantedCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Planted : public PlantedInclude, public ::testing::WithParamInterface<PlantedCase> {};
 
@@ -100,6 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         PlantedCase{"TestsMayIncludeAnything", "tests/unit/x_test.cpp",
                     "#include \"platform/system.h\"\n#include \"app/dialogue.h\"\n", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/code_pages.h"
 #include "tests/support/expected_outputs.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/named_rows.h"
 
 #include <new>
 #include <string>
@@ -45,15 +46,10 @@ struct Streams {
     MemoryStream picture;
 };
 
-struct SuccessCase {
-    const char* name;
+struct SuccessCase : NamedRow {
     MissionParts (*parts)();
     std::string repairedText; // the text chunk's body after the repair
 };
-
-void PrintTo(const SuccessCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 MissionParts editorMission() {
     return {};
@@ -117,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SuccessCase{"EmptyChunks", emptyChunks, ""},
                       SuccessCase{"EveryTurnLimitBeforeTheZeroByte", manyTurnLimits,
                                   std::string("Turn=99 Turn=99 0 xTurn=99 \0Turn=100", 37)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST(RunOnStreams, NameChunkHoldsTheMissionNameInTheCodePage) {
     Streams streams(buildMission({}));
@@ -141,8 +137,7 @@ TEST(RunOnStreams, OnlyTheSizeFieldIsWrittenTwice) {
     EXPECT_EQ(streams.repaired.writes.back(), 4u);
 }
 
-struct FailureCase {
-    const char* name;
+struct FailureCase : NamedRow {
     std::string (*mission)();
     std::size_t repairedCapacity;
     std::size_t pictureCapacity;
@@ -150,10 +145,6 @@ struct FailureCase {
     const char* line;
     bool repairedComplete; // whether the repaired copy was finished before the failure
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 std::string sample() {
     return buildMission({});
@@ -211,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "FAIL:Stream write error", false},
         FailureCase{"PictureRunsOutOfRoom", sample, kAll, 100000, kAll, "FAIL:Stream write error",
                     true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // A stream whose reads run out of memory, as a page's read may when the browser has none left.
 class OutOfMemoryStream : public MemoryStream {

@@ -4,6 +4,7 @@
 
 #include "mission/output_paths.h"
 #include "tests/support/code_pages.h"
+#include "tests/support/named_rows.h"
 
 #include <tuple>
 
@@ -12,6 +13,8 @@ namespace {
 using missionfix::landPicturePathOf;
 using missionfix::missionNameOf;
 using missionfix::repairedCopyPathOf;
+using missionfix::testing::ByName;
+using missionfix::testing::NamedRow;
 using missionfix::text::CodePage;
 
 enum class Page { cp1252, doubleByte, utf8, bytes };
@@ -69,16 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
             PathCase{"", "", "._"}),
         ::testing::Values(Page::cp1252, Page::doubleByte, Page::utf8, Page::bytes)));
 
-struct TailCase {
-    const char* name;
+struct TailCase : NamedRow {
     Page page;
     std::string input;
     std::string repairedCopy;
 };
-
-void PrintTo(const TailCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 // A path the code page holds ends in the fewest whole characters that take two bytes in the
 // page; any other path in its last two characters. The path before them stays as it was
@@ -127,6 +125,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "b.dat._at"},
         // A character of three bytes in UTF-8 is one character of the end, whole.
         TailCase{"ThreeByteCharacterUnderUtf8", Page::utf8, "地図", "地図._図"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "stream/stream.h"
 #include "stream/system_handle.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/named_rows.h"
 #include "tests/support/temp_dir.h"
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include <vector>
 
 using namespace missionfix;
+using missionfix::testing::ByName;
 using missionfix::testing::MemoryStream;
+using missionfix::testing::NamedRow;
 using missionfix::testing::readFile;
 using missionfix::testing::TempDir;
 using missionfix::testing::writeFile;
@@ -179,16 +182,11 @@ TEST_F(FileStream, SeekBeforeTheStartIsRefusedAndKeepsThePosition) {
 
 // A move the system fails is an error of the stream's use, never a position: a pipe cannot
 // move at all (the program never opens one as a mission, but the stream must not lie).
-struct SeekFailureCase {
-    const char* name;
+struct SeekFailureCase : NamedRow {
     StreamUse use;
     std::int64_t offset;
     SeekOrigin origin;
 };
-
-void PrintTo(const SeekFailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class FailedSeek : public ::testing::TestWithParam<SeekFailureCase> {};
 
@@ -214,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeekFailureCase{"BackwardFromTheCurrentPosition", StreamUse::reading, -1,
                         SeekOrigin::current},
         SeekFailureCase{"FromTheEnd", StreamUse::reading, -8, SeekOrigin::end}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 TEST_F(FileStream, CreateEmptiesAnExistingFile) {
     writeFile(dir / "f", "old contents");
@@ -268,14 +266,9 @@ TEST_F(FileStream, AProtectedPathThatReachesNothingProtectsNothing) {
 // An output is a file on a disk, as the mission is: a FIFO or a device would swallow the
 // repaired copy, and it is refused, before anything is written, with the text of a seek such
 // a thing cannot do.
-struct NotAFileOutputCase {
-    const char* name;
+struct NotAFileOutputCase : NamedRow {
     enum Kind { fifo, linkToDevNull } kind;
 };
-
-void PrintTo(const NotAFileOutputCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class NotAFileOutput : public FileStream,
                        public ::testing::WithParamInterface<NotAFileOutputCase> {};
@@ -294,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NotAFileOutput,
                          ::testing::Values(NotAFileOutputCase{"Fifo", NotAFileOutputCase::fifo},
                                            NotAFileOutputCase{"LinkToDevNull",
                                                               NotAFileOutputCase::linkToDevNull}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByName());
 
 TEST_F(FileStream, CreateInMissingFolderFails) {
     EXPECT_EQ(errorOpening<EFCreateError>("no/such/file", FileMode::create),

@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 
 #include "tests/support/code_pages.h"
+#include "tests/support/named_rows.h"
 #include "text/table_code_page.h"
 #include "text/utf.h"
 
@@ -17,9 +18,11 @@
 
 namespace {
 
+using missionfix::testing::ByName;
 using missionfix::testing::dataCodePageFile;
 using missionfix::testing::dataCodePageNumbers;
 using missionfix::testing::dataCodePageTable;
+using missionfix::testing::NamedRow;
 using missionfix::text::codePageData;
 using missionfix::text::CodePageTable;
 using missionfix::text::CodePageTableView;
@@ -99,15 +102,10 @@ TEST(CodePageData, ReadsCommentsAndEmptyLines) {
     EXPECT_EQ((*table)['a'], 0);
 }
 
-struct MalformedCase {
-    const char* name;
+struct MalformedCase : NamedRow {
     std::string data;
     std::string error;
 };
-
-void PrintTo(const MalformedCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MalformedCodePageData : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -145,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
          "line 2: code point 0 is byte 0, and only it: 00 0041"},
         {"NoCodePointZero", "41 0041\n", "code point 0 is not listed"},
     }),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 // The data of text/code_pages/, page by page.
 class CodePageTables : public ::testing::TestWithParam<unsigned> {};

@@ -1,26 +1,24 @@
 // UTF-8 inside the program, UTF-16 for Windows, and back unchanged.
 #include "gtest/gtest.h"
 
+#include "tests/support/named_rows.h"
 #include "text/utf.h"
 
 #include <string>
 
 namespace {
 
+using missionfix::testing::ByName;
+using missionfix::testing::NamedRow;
 using missionfix::text::lastCharacters;
 using missionfix::text::toUtf16;
 using missionfix::text::toUtf8;
 
 // UTF-8 and the UTF-16 it stands for.
-struct TextCase {
-    const char* name;
+struct TextCase : NamedRow {
     std::string utf8;
     std::u16string utf16;
 };
-
-void PrintTo(const TextCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class BothWays : public ::testing::TestWithParam<TextCase> {};
 
@@ -47,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::u16string{u'a', 0xD83D, u'b'}},
         TextCase{"LoneLowSurrogate", "\xED\xBF\xBA", std::u16string{0xDFFA}},
         TextCase{"LowBeforeHigh", "\xED\xBF\xBA\xED\xA0\xBD", std::u16string{0xDFFA, 0xD83D}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 class InvalidUtf8 : public ::testing::TestWithParam<TextCase> {};
 
@@ -69,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"OverlongThreeBytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
                       TextCase{"BeyondUnicode", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                       TextCase{"NoSuchLeadByte", "\xF8\xFF", u"\uFFFD\uFFFD"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ByName());
 
 struct TailCase {
     std::string text;
