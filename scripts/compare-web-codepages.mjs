@@ -19,6 +19,7 @@ import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {resultLineOf} from '../web/test/result_line.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const [nativeArg, windowsArg, webArg] = process.argv.slice(2);
@@ -57,8 +58,7 @@ function ensureLocale(language) {
 
 // What the program made of the name in the case's folder.
 function madeOf(one, folder) {
-  const stdout = fs.readFileSync(path.join(folder, 'stdout.txt'), 'latin1').split('\r\n');
-  const line = stdout.find((l) => l === 'OK!' || l.startsWith('FAIL:')) ?? '(none)';
+  const line = resultLineOf(fs.readFileSync(path.join(folder, 'stdout.txt'), 'latin1'));
   const outputs = fs.readdirSync(folder).filter(
     (f) => f !== one.name && !f.endsWith('.txt') && !f.endsWith('.bmp'));
   const entry = {codePage: one.codePage, name: one.name, line};

@@ -25,6 +25,7 @@ import {after, describe, it} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
 import {launchBrowser} from './browsers.mjs';
+import {resultLineOf} from './result_line.mjs';
 import {servePage} from './serve_page.mjs';
 
 const {values: options} = parseArgs({options: {
@@ -95,12 +96,6 @@ after(async () => {
 function once(work) {
   let done = null;
   return () => (done ??= work());
-}
-
-// The line the console shows for a run: "OK!", or the "FAIL:" line of the failure lines.
-function consoleResultLine(stdout) {
-  const lines = stdout.split('\r\n');
-  return lines.find((line) => line === 'OK!' || line.startsWith('FAIL:')) ?? '(none)';
 }
 
 // A picture of the page for the artifacts folder: not a check, so a browser that gives none
@@ -183,7 +178,7 @@ const downloadsOfRow = (index) => `#missions > li:nth-child(${index + 1}) a.down
 async function compareRow(row, index) {
   const name = row.name;
   const run = path.join(nativeRuns, name);
-  const expected = consoleResultLine(fs.readFileSync(path.join(run, 'stdout.txt'), 'latin1'));
+  const expected = resultLineOf(fs.readFileSync(path.join(run, 'stdout.txt'), 'latin1'));
   assert.equal(row.line, expected, `${name}: the page's line is the program's`);
   if (expected !== 'OK!') {
     assert.deepEqual(row.links, [], `${name}: a failed mission offers no download`);
