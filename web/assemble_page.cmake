@@ -1,7 +1,10 @@
 # Puts missionfix.html together (cmake -P): page.html with the style, the page's script and
-# the worker's script put in where it names them.
+# the worker's script put in where it names them. The worker's script is the core's module,
+# its WebAssembly as base64 text (missionfixWasm, which worker.js decodes and hands to the
+# module), the code-page tables and worker.js.
 #
-#   cmake -DSOURCE=web -DCORE=missionfix-web.js -DVERSION=1.0.0 -DOUTPUT=missionfix.html -P ...
+#   cmake -DSOURCE=web -DCORE=missionfix-web.js -DWASM=missionfix-web.wasm -DVERSION=1.0.0
+#         -DOUTPUT=missionfix.html -P ...
 cmake_minimum_required(VERSION 3.25)
 file(READ ${SOURCE}/page.html page)
 file(READ ${SOURCE}/page.css style)
@@ -9,6 +12,8 @@ file(READ ${SOURCE}/page.js script)
 file(READ ${SOURCE}/code_pages.js code_pages)
 file(READ ${CORE} core)
 file(READ ${SOURCE}/worker.js worker)
+# CMake has no base64 of its own; coreutils' is on every machine that builds the page.
+execute_process(COMMAND base64 -w 0 ${WASM} OUTPUT_VARIABLE wasm COMMAND_ERROR_IS_FATAL ANY)
 
 # Inside a script element, the HTML parser ends the script at "</script" and treats "<!--"
 # specially; in the scripts both can only be in strings or comments, where these forms mean
@@ -19,7 +24,7 @@ function(inert_in_script name)
   string(REPLACE "<!--" "<\\!--" text "${text}")
   set(${name} "${text}" PARENT_SCOPE)
 endfunction()
-set(worker_script "${core}\n${code_pages}\n${worker}")
+set(worker_script "${core}\nconst missionfixWasm = '${wasm}';\n${code_pages}\n${worker}")
 set(script "${code_pages}\n${script}")
 inert_in_script(worker_script)
 inert_in_script(script)
