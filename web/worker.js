@@ -262,7 +262,7 @@ const streams = {
       if (mission.arrived.length > 0) {
         mission.held = mission.arrived.shift();
         mission.at = 0;
-      } else if (mission.lent === 0) {
+      } else if (mission.lent === 0 && mission.asked >= mission.size) {
         // Everything asked for has arrived and been read: the core reads past the end.
         return false;
       } else {

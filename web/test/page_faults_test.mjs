@@ -41,9 +41,14 @@ before(async () => {
   page = await browser.newPage();
   page.on('console', (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => consoleMessages.push(`error: ${error.message}`));
+  // The worker's console calls, and what the browser itself logs for it (a request its
+  // content policy refuses, say), which the browser keeps until asked.
   page.on('workercreated', (created) => {
     worker = created;
     worker.on('console', (message) => consoleMessages.push(`worker ${message.type()}: ${message.text()}`));
+    worker.client.on('Log.entryAdded', ({entry}) =>
+      consoleMessages.push(`worker ${entry.level}: ${entry.text.slice(0, 200)}`));
+    worker.client.send('Log.enable').catch(() => {});
   });
   await page.goto(pathToFileURL(path.resolve(pagePath)).href);
   await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
@@ -105,7 +110,7 @@ const workerFaults = [
 
 for (const fault of workerFaults) {
   test(`${fault.what}: its FAIL: line, and the next mission runs`, async () => {
-    await worker.evaluate(fault.inject);
+    await worker.evaluate(`{ ${fault.inject} }`);
     const lines = await choose([mission('faulty.dat'), mission('after.dat')]);
     assert.deepEqual(lines, [fault.line, 'OK!']);
   });
