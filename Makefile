@@ -13,7 +13,8 @@
 #   make test-i686      every test, program and tools built as 32-bit Linux programs, run
 #                       under qemu-i386-static
 #   make web            the browser page, one file: build-web/missionfix.html
-#   make test-web       the page in Chromium, Firefox and WebKitGTK, compared with the program
+#   make test-web       the page in Chromium, Firefox and WebKitGTK, compared with the program;
+#                       then failures injected into its worker
 #   make dist           the release archives in dist/: the Windows program, a static Linux one,
 #                       and the browser page
 #   make check-reproducible  builds the release a second time in another folder and compares
@@ -148,6 +149,8 @@ web:
 test-web: build web
 	@bash scripts/ensure-packages.sh $(WEB_TEST_PACKAGES)
 	bash scripts/test-web.sh $(WEB_BUILD) $(BUILD)
+	MISSIONFIX_PAGE=$(WEB_BUILD)/missionfix.html MISSIONFIX_MAKE_MISSION=$(BUILD)/tools/make-mission \
+	    node --test web/test/page_faults_test.mjs
 
 # The programs the release archives hold: the Windows program (the one test-windows tests) and
 # the Linux program linked statically, both release builds.

@@ -1,8 +1,11 @@
 # Puts missionfix.html together (cmake -P): page.html with the style, the page's script and
-# the worker's script put in where it names them. The code-page tables (TABLES, packed by
-# pack_code_pages.mjs) go into the worker's script alone: the page's own needs only their list.
+# the worker's script put in where it names them. The worker's script is the core's module,
+# its WebAssembly as base64 text (missionfixWasm, which worker.js decodes and hands to the
+# module), the code-page tables (TABLES, packed by pack_code_pages.mjs), the list of pages and
+# worker.js; the page's own script needs only the list.
 #
-#   cmake -DSOURCE=web -DCORE=missionfix-web.js -DTABLES=code_page_tables.js -DVERSION=1.0.0
+#   cmake -DSOURCE=web -DCORE=missionfix-web.js -DWASM=missionfix-web.wasm
+#         -DTABLES=code_page_tables.js -DVERSION=1.0.0
 #         -DOUTPUT=missionfix.html -P ...
 cmake_minimum_required(VERSION 3.25)
 file(READ ${SOURCE}/page.html page)
@@ -12,6 +15,8 @@ file(READ ${SOURCE}/code_pages.js code_pages)
 file(READ ${TABLES} code_page_tables)
 file(READ ${CORE} core)
 file(READ ${SOURCE}/worker.js worker)
+# CMake has no base64 of its own; coreutils' is on every machine that builds the page.
+execute_process(COMMAND base64 -w 0 ${WASM} OUTPUT_VARIABLE wasm COMMAND_ERROR_IS_FATAL ANY)
 
 # Inside a script element, the HTML parser ends the script at "</script" and treats "<!--"
 # specially; in the scripts both can only be in strings or comments, where these forms mean
@@ -22,7 +27,7 @@ function(inert_in_script name)
   string(REPLACE "<!--" "<\\!--" text "${text}")
   set(${name} "${text}" PARENT_SCOPE)
 endfunction()
-set(worker_script "${core}\n${code_page_tables}\n${code_pages}\n${worker}")
+set(worker_script "${core}\nconst missionfixWasm = '${wasm}';\n${code_page_tables}\n${code_pages}\n${worker}")
 set(script "${code_pages}\n${script}")
 inert_in_script(worker_script)
 inert_in_script(script)

@@ -1,7 +1,11 @@
 // The page: takes missions from the file button or a drop, hands them one after another to
 // the worker (worker.js, started from this page's own text, so that it works from file://),
-// and shows each mission's row: the result line, the two downloads and the land.
+// reads each mission for the worker as its core asks, and shows each mission's row: the result
+// line, the two downloads and the land.
 'use strict';
+
+// The progress is shown at most this often (milliseconds), and when the mission is read.
+const kProgressInterval = 100;
 
 const codePageKey = 'missionfix.codePage';
 const status = document.getElementById('status');
@@ -130,10 +134,6 @@ function showResult(result) {
       ' (' + result.refused.size + ' bytes); the page takes missions up to ' +
       mebibytes(result.refused.largest) + '. Use the missionfix program for it.';
     row.dataset.result = 'refused';
-  } else if (result.stopped) {
-    line.className = 'line fail';
-    line.textContent = 'The page stopped on this mission: ' + result.stopped;
-    row.dataset.result = 'stopped';
   } else {
     line.textContent = result.line;
     const ok = result.line === 'OK!';
@@ -149,6 +149,7 @@ function showResult(result) {
     }
   }
   ++done;
+  stopReading(entry);
   entry.file = null;
   if (done === waiting) {
     say('Done: ' + done + (done === 1 ? ' mission.' : ' missions.'));
@@ -157,20 +158,109 @@ function showResult(result) {
   }
 }
 
+// The mission's File as a byte stream, read into the buffers the worker lends (worker.js says
+// why here): with a reader that fills the buffer itself where the engine has one, else from
+// the chunks the engine gives.
+function openReading(file) {
+  const reading = {reader: null, byob: false, leftover: null, done: false, chain: Promise.resolve(),
+                   read: 0, shown: 0};
+  try {
+    const stream = file.stream();
+    try {
+      reading.reader = stream.getReader({mode: 'byob'});
+      reading.byob = true;
+    } catch (error) {
+      reading.reader = stream.getReader();
+    }
+  } catch (error) {
+    reading.failure = error;
+  }
+  return reading;
+}
+
+// Fills buffer from the stream's next bytes; answers the buffer (a BYOB read hands over the one
+// it is given and gives it back) and how much of it was filled, less only at the end.
+async function fill(reading, buffer) {
+  if (reading.failure) throw reading.failure;
+  const size = buffer.byteLength;
+  let filled = 0;
+  if (reading.byob) {
+    while (filled < size && !reading.done) {
+      const {value, done} = await reading.reader.read(new Uint8Array(buffer, filled, size - filled));
+      buffer = value ? value.buffer : new ArrayBuffer(size);
+      filled += value ? value.byteLength : 0;
+      reading.done = done;
+    }
+    return {buffer, filled};
+  }
+  const into = new Uint8Array(buffer);
+  while (filled < size) {
+    if (!reading.leftover || reading.leftover.length === 0) {
+      if (reading.done) break;
+      const {value, done} = await reading.reader.read();
+      reading.done = done;
+      reading.leftover = value || null;
+      continue;
+    }
+    const n = Math.min(size - filled, reading.leftover.length);
+    into.set(reading.leftover.subarray(0, n), filled);
+    reading.leftover = reading.leftover.subarray(n);
+    filled += n;
+  }
+  return {buffer, filled};
+}
+
+// The worker's read of a mission: the buffer filled and given back, in the order asked. A read
+// that fails gives back a new buffer, the one lent being lost with the read.
+function serveRead({id, buffer}) {
+  const entry = rows.get(id);
+  if (!entry.reading) entry.reading = openReading(entry.file);
+  const {reading, bar, file} = entry;
+  const size = buffer.byteLength;
+  reading.chain = reading.chain.then(async () => {
+    let answer;
+    try {
+      const filled = await fill(reading, buffer);
+      answer = {kind: 'piece', id, buffer: filled.buffer, length: filled.filled};
+    } catch (error) {
+      answer = {kind: 'piece', id, buffer: new ArrayBuffer(size), length: 0, failed: String(error)};
+    }
+    reading.read += answer.length;
+    showProgress(bar, file, reading);
+    worker.postMessage(answer, [answer.buffer]);
+  });
+}
+
+function showProgress(bar, file, reading) {
+  const now = performance.now();
+  if (now - reading.shown < kProgressInterval && reading.read < file.size) return;
+  reading.shown = now;
+  bar.hidden = false;
+  bar.max = file.size;
+  bar.value = reading.read;
+  say('Repairing ' + file.name + ': ' + mebibytes(reading.read) + ' of ' +
+      mebibytes(file.size) + ' read.');
+}
+
+// The mission's stream is let go once its reads are answered.
+function stopReading(entry) {
+  const reading = entry.reading;
+  if (!reading) return;
+  entry.reading = null;
+  reading.chain.then(() => {
+    if (reading.reader && !reading.done) reading.reader.cancel().catch(() => {});
+  });
+}
+
 worker.onmessage = (event) => {
   const message = event.data;
-  if (message.kind === 'ready') {
+  if (message.kind === 'read') {
+    serveRead(message);
+  } else if (message.kind === 'ready') {
     ready = true;
     if (waiting === done) say('Ready. Choose or drop missions.');
   } else if (message.kind === 'failed') {
     say('The page could not start its repair code: ' + message.message);
-  } else if (message.kind === 'progress') {
-    const {bar, file} = rows.get(message.id);
-    bar.hidden = false;
-    bar.max = message.total;
-    bar.value = message.done;
-    say('Repairing ' + file.name + ': ' + mebibytes(message.done) + ' of ' +
-        mebibytes(message.total) + ' read.');
   } else if (message.kind === 'result') {
     showResult(message);
   }
@@ -185,7 +275,7 @@ function take(files) {
     const id = addRow(file);
     rows.get(id).row.setAttribute('aria-busy', 'true');
     ++waiting;
-    worker.postMessage({kind: 'mission', id, file, codePage});
+    worker.postMessage({kind: 'mission', id, name: file.name, size: file.size, codePage});
   }
   if (files.length > 0) {
     say('Repairing ' + (waiting - done) + (waiting - done === 1 ? ' mission…' : ' missions…'));

@@ -1,14 +1,15 @@
-// The browser page's entry: the same repair pass and picture export as the program, on a
-// mission that the page's worker has put into the file system the core sees (emscripten's),
-// with the ANSI code page the user chose on the page.
+// The browser page's entry: the same run as the program's on one mission (run/mission_run.h),
+// on the page's own streams (page_streams.h), with the ANSI code page the user chose on the
+// page.
 //
-// The worker (web/worker.js) fills the code-page table, puts the mission at its own name in
-// the current folder, calls missionfix_web_run with that name and shows the line it answers;
-// the repaired copy and the picture are then beside the mission, under the names
-// missionfix_web_repaired_name and missionfix_web_picture_name give.
+// The worker (web/worker.js) fills the code-page table, calls missionfix_web_run with the
+// mission's file name and size and shows the line it answers; the worker then holds the
+// repaired copy and the picture, which it offers under the names missionfix_web_repaired_name
+// and missionfix_web_picture_name give.
 #include "mission/output_paths.h"
 #include "run/mission_run.h"
 #include "text/table_code_page.h"
+#include "web/page_streams.h"
 
 #include <emscripten/emscripten.h>
 
@@ -45,10 +46,16 @@ EMSCRIPTEN_KEEPALIVE std::uint16_t* missionfix_web_code_page_table() {
     return web::codePageTable.data();
 }
 
-// Repairs the mission at `path` and draws its land; answers the result line as the console
-// shows it: "OK!", or "FAIL:" and the message.
-EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* path) {
-    return web::answered(runMission(path, web::tableCodePage).line);
+// Repairs the mission `name` of `size` bytes, which the worker reads for it, and draws its
+// land into the worker's outputs; answers the result line as the console shows it: "OK!", or
+// "FAIL:" and the message. The core suspends in its reads (Asyncify): the worker calls this
+// with ccall's async option.
+EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, double size) {
+    web::PageMissionStream mission(static_cast<std::int64_t>(size));
+    web::PageOutputStream repaired(web::PageOutput::repairedCopy);
+    web::PageOutputStream picture(web::PageOutput::picture);
+    return web::answered(
+        runMission(mission, missionNameOf(name), repaired, picture, web::tableCodePage).line);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* missionfix_web_repaired_name(const char* path) {

@@ -1,294 +1,414 @@
 // The page's worker: repairs one mission after another with the core (web_entry.cpp), so that
 // the page stays responsive while a large mission works.
 //
-// In:  {kind: 'mission', id, file, codePage}
-// Out: {kind: 'ready'} once, then for each mission {kind: 'progress', id, done, total} while
-//      it reads the mission, and {kind: 'result', id, line, repaired, picture}: the result line
-//      as the console shows it, and on "OK!" the two files as {name, blob}.
+// In:  {kind: 'mission', id, name, size, codePage}: a mission the page holds as a File;
+//      {kind: 'piece', id, buffer, length, failed}: the page's answer to a read (below).
+// Out: {kind: 'ready'} once; for each mission, {kind: 'read', id, buffer} while the core reads
+//      it, then {kind: 'result', id, line, repaired, picture}: the result line as the console
+//      shows it, and on "OK!" the two files as {name, blob}; or {kind: 'result', id, refused}.
 //
-// The mission is read from the browser's File through WORKERFS, in blocks of kReadBlock from
-// which the core's pieces are served. The two outputs are written beside it in memory (MEMFS),
-// each held as pieces of kPieceSize of which the worker keeps at most kPiecesHeld; the others
-// are handed to the browser as Blobs as the output grows, and the output is given to the page
-// as one Blob made of its pieces. So the worker's memory is bounded whatever the mission: its
-// WebAssembly heap (a few MiB), one read block and kPiecesHeld pieces of each output.
+// The mission is read by the page, not here: in WebKit, a worker started from a blob: address
+// of a file:// page may not read the page's Files (NotReadableError), while the page may. The
+// worker lends the page kReadBuffers buffers of kReadPieceSize; the page fills each from the
+// File's byte stream and gives it back (both ways transferred, not copied). The core waits in
+// its reads for the next piece (Asyncify, web_entry.cpp) while the page already fills the
+// other buffer. A read the page fails is the core's "Stream read error", as in the program.
+//
+// The outputs are written into pieces of kPieceSize that the worker keeps from one mission to
+// the next, so that writing touches memory already mapped. An output is given to the page as
+// one Blob made of its pieces; one longer than kPiecesHeld pieces (64 MiB) hands its oldest
+// pieces to the browser kPiecesPerBlob at a time as a Blob, so that the worker's memory stays
+// bounded whatever the mission: its WebAssembly heap (a few MiB), the read buffers and at
+// most kPiecesHeld pieces of the repaired copy besides its first, and one of the picture.
 'use strict';
 
 // The largest mission the page takes, as the page states it. The worker's memory does not grow
 // with the mission, but the browser keeps the repaired copy, about as large, as a Blob until
 // the page is closed.
 const kLargestMission = 512 * 1024 * 1024;
-const kMissionFolder = '/missions';
-const kInputFolder = '/input';
-// Each FileReaderSync call costs a few milliseconds whatever its size: a 64 MiB mission read
-// in the core's pieces of 61440 bytes spent most of its time there.
-const kReadBlock = 8 * 1024 * 1024;
-// An output grown by MEMFS's own storage is copied whole each time it grows by an eighth; in
-// pieces, nothing is copied but the bytes written. Handing a piece to the browser as a Blob of
-// its own costs more than the one Blob made at the end (about 2 s more for 64 MiB, measured by
-// make bench-web), so only an output beyond kPiecesHeld pieces (64 MiB) hands pieces over early.
+const kReadPieceSize = 1024 * 1024;
+const kReadBuffers = 2;
 const kPieceSize = 4 * 1024 * 1024;
 const kPiecesHeld = 16;
+// Each Blob the worker makes costs a few milliseconds besides copying: a 511 MiB repaired copy
+// handed over one piece at a time spent seconds there.
+const kPiecesPerBlob = 8;
+// The pieces kept ready between missions: enough for a typical mission at once, all of
+// them for a while after a large one.
+const kPiecesKeptIdle = 2;
+const kIdleTrimDelay = 60000;
 
-// Reads the part of the File at position into buffer from the block held, reading the block
-// first when position is outside it.
-const readBlock = {file: null, start: 0, bytes: new Uint8Array(0)};
-let reader = null;
+const failureLead = 'FAIL:';
+const readFailure = 'Stream read error';
 
-function readMission(file, buffer, offset, length, position) {
-  let moved = 0;
-  while (moved < length && position < file.size) {
-    if (readBlock.file !== file || position < readBlock.start ||
-        position >= readBlock.start + readBlock.bytes.length) {
-      reader = reader || new FileReaderSync();
-      const end = Math.min(file.size, position + kReadBlock);
-      readBlock.bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, end)));
-      readBlock.file = file;
-      readBlock.start = position;
-      if (readBlock.bytes.length === 0) break;
-    }
-    const from = position - readBlock.start;
-    const n = Math.min(length - moved, readBlock.bytes.length - from);
-    buffer.set(readBlock.bytes.subarray(from, from + n), offset + moved);
-    moved += n;
-    position += n;
-  }
-  return moved;
-}
+// Pieces of kPieceSize, written once through, so that the system has mapped their memory.
+const sparePieces = [];
 
-function forgetReadBlock() {
-  readBlock.file = null;
-  readBlock.bytes = new Uint8Array(0);
-}
-
-// An output file's piece at index, held in memory: read back from its Blob when it was handed
-// to the browser, made of zeros when never written. The piece held longest unused is handed
-// to the browser when more than kPiecesHeld are held.
-function heldPiece(node, index) {
-  let piece = node.pieces[index];
-  if (piece instanceof Blob) {
-    reader = reader || new FileReaderSync();
-    const bytes = new Uint8Array(kPieceSize);
-    bytes.set(new Uint8Array(reader.readAsArrayBuffer(piece)));
-    piece = bytes;
-  } else if (!piece) {
-    piece = new Uint8Array(kPieceSize);
-  }
-  node.pieces[index] = piece;
-  node.held = node.held.filter((i) => i !== index);
-  node.held.push(index);
-  if (node.held.length > kPiecesHeld) {
-    const oldest = node.held.shift();
-    node.pieces[oldest] = new Blob([node.pieces[oldest]]);
-  }
+function touchedPiece() {
+  const piece = new Uint8Array(kPieceSize);
+  for (let at = 0; at < kPieceSize; at += 4096) piece[at] = 1;
   return piece;
 }
 
-function outputPieces(node) {
-  if (!node.pieces) {
-    node.pieces = [];
-    node.held = [];
-  }
-  return node.pieces;
+function takePiece() {
+  return sparePieces.pop() || new Uint8Array(kPieceSize);
 }
 
-function writeOutput(stream, buffer, offset, length, position) {
-  const node = stream.node;
-  outputPieces(node);
-  let moved = 0;
-  while (moved < length) {
-    const at = position + moved;
-    const index = Math.floor(at / kPieceSize);
-    const from = at - index * kPieceSize;
-    const n = Math.min(length - moved, kPieceSize - from);
-    heldPiece(node, index).set(buffer.subarray(offset + moved, offset + moved + n), from);
-    moved += n;
-  }
-  node.usedBytes = Math.max(node.usedBytes, position + length);
-  node.timestamp = Date.now();
-  return length;
+let trimTimer = 0;
+
+function trimSparePiecesLater() {
+  clearTimeout(trimTimer);
+  trimTimer = setTimeout(() => {
+    sparePieces.length = Math.min(sparePieces.length, kPiecesKeptIdle);
+  }, kIdleTrimDelay);
 }
 
-function readOutput(stream, buffer, offset, length, position) {
-  const node = stream.node;
-  outputPieces(node);
-  const end = Math.min(node.usedBytes, position + length);
-  let moved = 0;
-  while (position + moved < end) {
-    const at = position + moved;
-    const index = Math.floor(at / kPieceSize);
-    const from = at - index * kPieceSize;
-    const n = Math.min(end - at, kPieceSize - from);
-    if (node.pieces[index]) {
-      buffer.set(heldPiece(node, index).subarray(from, from + n), offset + moved);
-    } else {
-      buffer.fill(0, offset + moved, offset + moved + n);
+// One output of the core, written and read back at positions, in pieces: pieces[0] is held to
+// the end (the repaired copy's size field is written last); pieces from 1 to handedUpTo - 1 are
+// in handedBlobs, the others held. The core writes its outputs from the start to the end, then
+// the size field, and reads back only the repaired copy's last 1.3 MiB (the picture): a read or
+// a write in what was handed over fails, as a stream's does.
+class Output {
+  constructor(type) {
+    this.type = type;
+    this.pieces = [];
+    this.handedBlobs = [];
+    this.handedUpTo = 1;
+    this.size = 0;
+  }
+
+  handedOver(index) {
+    return index >= 1 && index < this.handedUpTo;
+  }
+
+  // Writes bytes at position; answers how many were written (0 or all of them).
+  write(bytes, position) {
+    const end = position + bytes.length;
+    if (this.handedOver(Math.floor(Math.min(position, this.size) / kPieceSize))) return 0;
+    // A write past the end leaves zeros between, as a file does.
+    for (let at = this.size; at < position;) {
+      const n = Math.min(position - at, kPieceSize - (at % kPieceSize));
+      this.pieceAt(at).fill(0, at % kPieceSize, at % kPieceSize + n);
+      at += n;
     }
-    moved += n;
+    for (let moved = 0; moved < bytes.length;) {
+      const at = position + moved;
+      const n = Math.min(bytes.length - moved, kPieceSize - (at % kPieceSize));
+      this.pieceAt(at).set(bytes.subarray(moved, moved + n), at % kPieceSize);
+      moved += n;
+    }
+    this.size = Math.max(this.size, end);
+    this.handOverOldPieces();
+    return bytes.length;
   }
-  return moved;
+
+  // Reads into `into` from position; answers how many bytes were read.
+  read(into, position) {
+    const end = Math.min(this.size, position + into.length);
+    let moved = 0;
+    while (position + moved < end) {
+      const at = position + moved;
+      const index = Math.floor(at / kPieceSize);
+      if (this.handedOver(index)) break;
+      const n = Math.min(end - at, kPieceSize - (at % kPieceSize));
+      into.set(this.pieces[index].subarray(at % kPieceSize, at % kPieceSize + n), moved);
+      moved += n;
+    }
+    return moved;
+  }
+
+  pieceAt(at) {
+    const index = Math.floor(at / kPieceSize);
+    if (!this.pieces[index]) this.pieces[index] = takePiece();
+    return this.pieces[index];
+  }
+
+  handOverOldPieces() {
+    const written = Math.floor(this.size / kPieceSize);
+    while (written - this.handedUpTo > kPiecesHeld) {
+      const from = this.handedUpTo;
+      const to = from + kPiecesPerBlob;
+      this.handedBlobs.push(new Blob(this.pieces.slice(from, to)));
+      for (let index = from; index < to; ++index) {
+        sparePieces.push(this.pieces[index]);
+        this.pieces[index] = null;
+      }
+      this.handedUpTo = to;
+    }
+  }
+
+  // The output's bytes as one Blob; its pieces go back to be used again.
+  takeBlob() {
+    const parts = [];
+    if (this.size > 0) parts.push(this.pieces[0].subarray(0, Math.min(kPieceSize, this.size)));
+    parts.push(...this.handedBlobs);
+    for (let index = this.handedUpTo; index * kPieceSize < this.size; ++index) {
+      parts.push(this.pieces[index].subarray(0, Math.min(kPieceSize, this.size - index * kPieceSize)));
+    }
+    const blob = new Blob(parts, {type: this.type});
+    this.discard();
+    return blob;
+  }
+
+  discard() {
+    for (const piece of this.pieces) {
+      if (piece) sparePieces.push(piece);
+    }
+    this.pieces = [];
+    this.handedBlobs = [];
+    this.handedUpTo = 1;
+    this.size = 0;
+  }
 }
 
-// A new size: the pieces beyond it dropped, the rest of the last one made zeros again.
-function resizeOutput(node, size) {
-  const pieces = outputPieces(node);
-  const kept = Math.ceil(size / kPieceSize);
-  pieces.length = Math.min(pieces.length, kept);
-  node.held = node.held.filter((i) => i < kept);
-  if (size % kPieceSize !== 0 && pieces[kept - 1]) {
-    heldPiece(node, kept - 1).fill(0, size % kPieceSize);
-  }
-  node.usedBytes = size;
+// The buffers lent to the page for reading the mission, and the mission's reading: the pieces
+// the page has answered, in order, and the one the core reads from.
+const readBuffers = [];
+const mission = {id: 0, size: 0, asked: 0, lent: 0, arrived: [], held: null, at: 0,
+                 failed: false, wake: null};
+
+function startReading(id, size) {
+  Object.assign(mission, {id, size, asked: 0, lent: 0, arrived: [], held: null, at: 0,
+                          failed: false, wake: null});
+  askForPieces();
 }
 
-// The output's bytes as one Blob, made of its pieces without copying them together.
-function outputBlob(node, type) {
-  const pieces = outputPieces(node);
-  const parts = [];
-  for (let index = 0; index * kPieceSize < node.usedBytes; ++index) {
-    const length = Math.min(kPieceSize, node.usedBytes - index * kPieceSize);
-    const piece = pieces[index] || new Uint8Array(length);
-    parts.push(piece instanceof Blob ? piece.slice(0, length) : piece.subarray(0, length));
+function stopReading() {
+  if (mission.held) readBuffers.push(mission.held.buffer);
+  for (const piece of mission.arrived) readBuffers.push(piece.buffer);
+  Object.assign(mission, {id: 0, size: 0, asked: 0, lent: 0, arrived: [], held: null,
+                          failed: false, wake: null});
+}
+
+function failReading() {
+  mission.failed = true;
+  wakeReader();
+}
+
+function wakeReader() {
+  const wake = mission.wake;
+  mission.wake = null;
+  if (wake) wake();
+}
+
+// Lends the page every free buffer, as long as the mission has bytes not yet asked for.
+function askForPieces() {
+  while (mission.id !== 0 && !mission.failed && mission.asked < mission.size &&
+         readBuffers.length > 0) {
+    const buffer = readBuffers.pop();
+    try {
+      postMessage({kind: 'read', id: mission.id, buffer}, [buffer]);
+    } catch (error) {
+      if (buffer.byteLength > 0) readBuffers.push(buffer);
+      failReading();
+      return;
+    }
+    mission.asked += kReadPieceSize;
+    ++mission.lent;
   }
-  node.pieces = [];
-  node.held = [];
-  return new Blob(parts, {type});
+}
+
+function takePieceAnswer({id, buffer, length, failed}) {
+  if (id !== mission.id) {
+    // An answer for a mission already ended: its buffer serves the next.
+    readBuffers.push(buffer);
+    askForPieces();
+    return;
+  }
+  --mission.lent;
+  if (failed || length === 0) {
+    readBuffers.push(buffer);
+    failReading();
+    return;
+  }
+  mission.arrived.push(new Uint8Array(buffer, 0, length));
+  wakeReader();
+}
+
+// The piece the core reads from is used up: its buffer goes back to the page for more.
+function releaseHeldPiece() {
+  readBuffers.push(mission.held.buffer);
+  mission.held = null;
+  mission.at = 0;
+  askForPieces();
+}
+
+// What the core calls (web_entry.cpp): Module.missionfixStreams.
+const streams = {
+  // Copies into `into` (a view of the core's memory) from the piece held; answers the count,
+  // 0 when no piece is held.
+  readMission(into) {
+    const held = mission.held;
+    if (!held) return 0;
+    const n = Math.min(into.length, held.length - mission.at);
+    into.set(held.subarray(mission.at, mission.at + n));
+    mission.at += n;
+    if (mission.at === held.length) releaseHeldPiece();
+    return n;
+  },
+  skipMission(count) {
+    const held = mission.held;
+    if (!held) return 0;
+    const n = Math.min(count, held.length - mission.at);
+    mission.at += n;
+    if (mission.at === held.length) releaseHeldPiece();
+    return n;
+  },
+  // Waits until a piece is held: true, or false when the page failed the read. Never rejects:
+  // the core would wait for ever.
+  async nextMissionPiece() {
+    while (!mission.held) {
+      if (mission.failed) return false;
+      if (mission.arrived.length > 0) {
+        mission.held = mission.arrived.shift();
+        mission.at = 0;
+      } else if (mission.lent === 0 && mission.asked >= mission.size) {
+        // Everything asked for has arrived and been read: the core reads past the end.
+        return false;
+      } else {
+        await new Promise((resolve) => (mission.wake = resolve));
+      }
+    }
+    return true;
+  },
+  outputs: [],
+  writeOutput(which, bytes, position) {
+    try {
+      return streams.outputs[which].write(bytes, position);
+    } catch (error) {
+      // Memory the browser refuses: the program's write error.
+      return 0;
+    }
+  },
+  readOutput(which, into, position) {
+    return streams.outputs[which].read(into, position);
+  },
+};
+
+function wasmBinary() {
+  const text = atob(missionfixWasm);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  return bytes;
 }
 
 let core = null;
+let coreAborted = null;
 let tableInCore = 0;
 const tables = new Map();
 
 async function startCore() {
-  core = await createMissionfix();
-  const FS = core.FS;
-  for (const folder of [kMissionFolder, kInputFolder]) {
-    if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
-  }
-  FS.chdir(kMissionFolder);
+  let abort = null;
+  coreAborted = new Promise((resolve, reject) => (abort = reject));
+  coreAborted.catch(() => {});
+  core = await createMissionfix({
+    wasmBinary: wasmBinary(),
+    missionfixStreams: streams,
+    onAbort: (what) => abort(new Error(String(what))),
+  });
   tableInCore = 0;
-  // The mission read in blocks, with the progress: how far the core has read it.
-  FS.filesystems.WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
-    const moved = readMission(stream.node.contents, buffer, offset, length, position);
-    if (progress) progress(position + moved, stream.node.size);
-    return moved;
-  };
-  // The outputs in pieces: the file operations of MEMFS's files, which every file made from
-  // now on takes, and the two storage calls that its other operations make.
-  const MEMFS = FS.filesystems.MEMFS;
-  const fileOps = MEMFS.ops_table.file.stream;
-  fileOps.read = readOutput;
-  fileOps.write = writeOutput;
-  fileOps.mmap = () => {
-    throw new FS.ErrnoError(19); // ENODEV: the core maps no file
-  };
-  MEMFS.resizeFileStorage = resizeOutput;
-  MEMFS.expandFileStorage = () => {};
 }
 
-let progress = null;
-
-function useCodePage(codePage) {
+async function useCodePage(codePage) {
   if (tableInCore === codePage) return;
+  // Unpacked once each, the first time a mission needs it (code_pages.js).
+  if (!tables.has(codePage)) tables.set(codePage, await missionfixCodePageTable(codePage));
   const at = core.ccall('missionfix_web_code_page_table', 'number', [], []);
   new Uint16Array(core.HEAPU8.buffer, at, 0x10000).set(tables.get(codePage));
   tableInCore = codePage;
 }
 
-// The file at the path as a Blob, and the file removed; nothing when there is none.
-function takeFile(path, type) {
-  const FS = core.FS;
-  if (!FS.analyzePath(path).exists) return null;
-  const blob = outputBlob(FS.lookupPath(path).node, type);
-  FS.unlink(path);
-  return blob;
-}
+const kRepaired = 0;
+const kPicture = 1;
 
-function removeIfThere(path) {
-  const FS = core.FS;
-  if (FS.analyzePath(path).exists) FS.unlink(path);
-}
-
-function repair(id, file, codePage) {
-  if (file.size > kLargestMission) {
-    return {kind: 'result', id, refused: {size: file.size, largest: kLargestMission}};
+async function repair({id, name, size, codePage}) {
+  if (size > kLargestMission) {
+    return {kind: 'result', id, refused: {size, largest: kLargestMission}};
   }
-  const FS = core.FS;
-  useCodePage(codePage);
-  const name = file.name;
-  FS.mount(FS.filesystems.WORKERFS, {files: [file]}, kInputFolder);
+  await useCodePage(codePage);
+  streams.outputs[kRepaired] = new Output('application/octet-stream');
+  streams.outputs[kPicture] = new Output('image/bmp');
+  startReading(id, size);
   let line;
-  let repairedName;
-  let pictureName;
-  let stopped = null;
   try {
-    FS.symlink(kInputFolder + '/' + name, kMissionFolder + '/' + name);
-    let last = 0;
-    progress = (done, total) => {
-      const now = performance.now();
-      if (now - last >= 100 || done === total) {
-        last = now;
-        postMessage({kind: 'progress', id, done, total});
-      }
-    };
-    line = core.ccall('missionfix_web_run', 'string', ['string'], [name]);
-    repairedName = core.ccall('missionfix_web_repaired_name', 'string', ['string'], [name]);
-    pictureName = core.ccall('missionfix_web_picture_name', 'string', ['string'], [name]);
-  } catch (error) {
-    // The core itself stopped (it never should): the page says so and starts a new one.
-    stopped = String(error && error.message ? error.message : error);
-    forgetReadBlock();
+    line = await Promise.race([
+      core.ccall('missionfix_web_run', 'string', ['string', 'number'], [name, size],
+                 {async: true}),
+      coreAborted]);
   } finally {
-    progress = null;
-  }
-  if (stopped !== null) {
-    core = null;
-    return {kind: 'result', id, stopped};
+    stopReading();
   }
   const result = {kind: 'result', id, line, repaired: null, picture: null};
   if (line === 'OK!') {
-    result.repaired = {name: repairedName, blob: takeFile(repairedName, 'application/octet-stream')};
-    result.picture = {name: pictureName, blob: takeFile(pictureName, 'image/bmp')};
+    result.repaired = {
+      name: core.ccall('missionfix_web_repaired_name', 'string', ['string'], [name]),
+      blob: streams.outputs[kRepaired].takeBlob(),
+    };
+    result.picture = {
+      name: core.ccall('missionfix_web_picture_name', 'string', ['string'], [name]),
+      blob: streams.outputs[kPicture].takeBlob(),
+    };
   } else {
     // What the program would leave behind after a failure is not offered (see the README).
-    removeIfThere(repairedName);
-    removeIfThere(pictureName);
+    streams.outputs.forEach((output) => output.discard());
   }
-  FS.unlink(kMissionFolder + '/' + name);
-  FS.unmount(kInputFolder);
-  forgetReadBlock();
   return result;
+}
+
+function messageOf(error) {
+  return String(error && error.message ? error.message : error);
+}
+
+function send(result) {
+  try {
+    postMessage(result);
+  } catch (error) {
+    postMessage({kind: 'result', id: result.id, line: failureLead + messageOf(error)});
+  }
 }
 
 const queue = [];
 let working = false;
-
 let coreStarted = startCore();
 
+// One mission after another; a failure of any kind is that mission's FAIL: line, and the next
+// runs on a core started anew.
 async function work() {
   if (working) return;
   working = true;
-  while (queue.length > 0) {
-    const {id, file, codePage} = queue.shift();
-    await coreStarted;
-    if (!core) {
-      coreStarted = startCore();
-      await coreStarted;
+  try {
+    while (queue.length > 0) {
+      const job = queue.shift();
+      let result;
+      try {
+        await coreStarted;
+        result = await repair(job);
+      } catch (error) {
+        streams.outputs.forEach((output) => output.discard());
+        result = {kind: 'result', id: job.id, line: failureLead + messageOf(error)};
+        coreStarted = startCore();
+      }
+      send(result);
     }
-    // Unpacked once each, before the work that uses it (code_pages.js).
-    if (!tables.has(codePage)) tables.set(codePage, await missionfixCodePageTable(codePage));
-    postMessage(repair(id, file, codePage));
+  } finally {
+    working = false;
+    trimSparePiecesLater();
   }
-  working = false;
 }
 
 onmessage = (event) => {
-  if (event.data.kind === 'mission') {
-    queue.push(event.data);
-    work();
+  const message = event.data;
+  if (message.kind === 'mission') {
+    queue.push(message);
+    work().catch(() => {});
+  } else if (message.kind === 'piece') {
+    takePieceAnswer(message);
   }
 };
 
+for (let i = 0; i < kReadBuffers; ++i) readBuffers.push(new ArrayBuffer(kReadPieceSize));
+for (let i = 0; i < kPiecesKeptIdle; ++i) sparePieces.push(touchedPiece());
+
 coreStarted.then(
   () => postMessage({kind: 'ready'}),
-  (error) => postMessage({kind: 'failed', message: String(error)}));
+  (error) => postMessage({kind: 'failed', message: messageOf(error)}));

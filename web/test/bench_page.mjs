@@ -1,39 +1,59 @@
-// The page's speed against the program's, in one run on the same files (make bench): with the
-// page loaded and its worker ready (as a user's page is, loaded once for many missions), the
-// time from the mission handed to the page (the file button's change event) until its row
-// shows the result line and the downloads, measured by the page's own clock; against the
-// program's whole run on the same mission (started, repaired, picture written, exited), as a
-// ratio; and the peak memory of the browser's processes while it worked.
+// The page's speed against the browser's floor and the program's, in one run on the same files
+// (make bench-web): with the page loaded and its worker ready (as a user's page is, loaded once
+// for many missions), the time from the mission handed to the page (the file button's change
+// event) until its row shows the result line and the downloads, measured by the page's own
+// clock. The same for the floor (floor_page.html: the same File read as the page reads it, and
+// Blobs of the outputs' sizes made, nothing else), in another browser of the same kind so that
+// its memory is not the page's; and the program's whole run on the same mission (started,
+// repaired, picture written, exited). ROUNDS rounds, the three taken in turn within each, the
+// order changing from round to round; the ratios are of the medians. Also: the time from
+// opening the page to its "Ready", and from choosing the typical mission to its land drawn;
+// the peak memory of the page's browser processes while each mission worked.
 //
-//   node bench_page.mjs --page missionfix.html --native missionfix --work FOLDER MISSION...
+//   node bench_page.mjs --page missionfix.html --native missionfix --work FOLDER
+//                       [--rounds 5] [--label NAME] MISSION...
+//
+// The first MISSION is the typical one, the second the 64 MiB one, for the summary lines.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
+import {parseArgs} from 'node:util';
 import puppeteer from 'puppeteer-core';
 
-const args = process.argv.slice(2);
-const options = {};
-const files = [];
-for (let i = 0; i < args.length; ++i) {
-  if (args[i].startsWith('--')) options[args[i].slice(2)] = args[++i];
-  else files.push(path.resolve(args[i]));
-}
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-bench-'));
-const browser = await puppeteer.launch({
-  executablePath: chromium, headless: true, userDataDir: profile, protocolTimeout: 600000,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+const {values: options, positionals} = parseArgs({
+  options: {page: {type: 'string'}, native: {type: 'string'}, work: {type: 'string'},
+            rounds: {type: 'string', default: '5'}, label: {type: 'string', default: 'page'}},
+  allowPositionals: true,
 });
-console.log(`page ${options.page} under ${await browser.version()}; program ${options.native}`);
+const files = positionals.map((file) => path.resolve(file));
+const rounds = Number(options.rounds);
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const floorUrl = new URL('./floor_page.html', import.meta.url).href;
+const pageUrl = pathToFileURL(path.resolve(options.page)).href;
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-bench-'));
+  const browser = await puppeteer.launch({
+    executablePath: chromium, headless: true, userDataDir: profile, protocolTimeout: 600000,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  return {browser, profile};
+}
+
+const pageSide = await launch();
+const floorSide = await launch();
+console.log(`${options.label} ${options.page} (${fs.statSync(options.page).size} bytes) under ` +
+            `${await pageSide.browser.version()}, against floor_page.html and ${options.native}; ` +
+            `${rounds} rounds`);
 
 // The resident memory of the browser's processes, summed, in bytes: all of them, and the
 // renderers alone (the page and its worker run in one; the browser's own process keeps the
 // Blobs the page makes).
-const root = browser.process().pid;
-function browserMemory() {
+function browserMemory(browser) {
+  const root = browser.process().pid;
   const pids = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args=']).toString().trim().split('\n')
     .map((line) => {
       const [pid, ppid, rss, ...args] = line.trim().split(/\s+/);
@@ -52,57 +72,169 @@ function browserMemory() {
           renderers: ours.filter((p) => p.renderer).reduce((sum, p) => sum + p.rss, 0)};
 }
 const mib = (bytes) => (bytes / 1048576).toFixed(0) + ' MiB';
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
 
-const page = await browser.newPage();
-await page.goto(pathToFileURL(path.resolve(options.page)).href);
-await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
-const idle = browserMemory();
-for (const file of files) {
+// The time from opening the page to "Ready", by the page's clock (from the navigation's start).
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    new MutationObserver((changes, observer) => {
+      const status = document.getElementById('status');
+      if (status && status.textContent.startsWith('Ready')) {
+        window.benchReady = performance.now();
+        observer.disconnect();
+      }
+    }).observe(document, {childList: true, subtree: true, characterData: true});
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => window.benchReady !== undefined, {polling: 20});
+  return {page, ready: await page.evaluate(() => window.benchReady / 1000)};
+}
+
+const readyTimes = [];
+for (let i = 0; i < rounds; ++i) {
+  const {page, ready} = await openPage(pageSide.browser, pageUrl);
+  readyTimes.push(ready);
+  await page.close();
+}
+const {page} = await openPage(pageSide.browser, pageUrl);
+const {page: floor} = await openPage(floorSide.browser, floorUrl);
+
+function runProgram(file) {
   const name = path.basename(file);
   const folder = fs.mkdtempSync(path.join(options.work, 'native-'));
   fs.copyFileSync(file, path.join(folder, name));
-  let start = process.hrtime.bigint();
+  const start = process.hrtime.bigint();
   execFileSync(path.resolve(options.native), [name], {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']});
-  const nativeSeconds = Number(process.hrtime.bigint() - start) / 1e9;
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  const outputs = fs.readdirSync(folder).filter((f) => f !== name)
+    .map((f) => fs.statSync(path.join(folder, f)).size).sort((a, b) => b - a);
   fs.rmSync(folder, {recursive: true, force: true});
+  return {seconds, outputs};
+}
 
+// The page's time for one mission, its land's time and its browser's memory.
+async function runPage(file) {
   await page.evaluate(() => document.getElementById('missions').replaceChildren());
-  const peak = {all: 0, renderers: 0};
+  const idle = browserMemory(pageSide.browser);
+  const peak = {...idle};
   const sample = () => {
-    const now = browserMemory();
+    const now = browserMemory(pageSide.browser);
     peak.all = Math.max(peak.all, now.all);
     peak.renderers = Math.max(peak.renderers, now.renderers);
   };
   const sampler = setInterval(sample, 50);
-  // The page's own clock: when the file button hands it the mission, and when the row first
-  // shows the result line and, on OK!, both downloads.
+  // The page's own clock: when the file button hands it the mission, when the row first shows
+  // the result line and, on OK!, both downloads, and when its land is drawn.
   await page.evaluate(() => {
     window.benchHanded = null;
     window.benchShown = null;
+    window.benchLand = null;
     document.getElementById('files').addEventListener(
       'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
     const list = document.getElementById('missions');
     const watch = new MutationObserver(() => {
       const row = list.querySelector('li[data-result]');
-      if (row && (row.dataset.result !== 'ok' || row.querySelectorAll('a.download').length === 2)) {
+      if (row && window.benchShown === null &&
+          (row.dataset.result !== 'ok' || row.querySelectorAll('a.download').length === 2)) {
         window.benchShown = performance.now();
+      }
+      const image = list.querySelector('.land img');
+      if (image) {
         watch.disconnect();
+        image.decode().then(() => requestAnimationFrame(() => {
+          window.benchLand = performance.now();
+        }), () => { window.benchLand = -1; });
+      } else if (row && row.dataset.result !== 'ok') {
+        watch.disconnect();
+        window.benchLand = -1;
       }
     });
     watch.observe(list, {childList: true, subtree: true, attributes: true});
   });
   await (await page.$('#files')).uploadFile(file);
-  await page.waitForFunction(() => window.benchShown !== null, {polling: 50, timeout: 0});
-  const pageSeconds = await page.evaluate(() => (window.benchShown - window.benchHanded) / 1000);
+  await page.waitForFunction(() => window.benchShown !== null && window.benchLand !== null,
+                             {polling: 20, timeout: 0});
+  const times = await page.evaluate(() => ({
+    shown: (window.benchShown - window.benchHanded) / 1000,
+    land: window.benchLand < 0 ? null : (window.benchLand - window.benchHanded) / 1000,
+  }));
   clearInterval(sampler);
   sample();
   const line = await page.$eval('#missions .line', (e) => e.textContent);
-  const size = fs.statSync(file).size;
-  console.log(`${name} (${(size / 1048576).toFixed(1)} MiB): ${line}; page ${pageSeconds.toFixed(3)} s, ` +
-              `program ${nativeSeconds.toFixed(3)} s, ratio ${(pageSeconds / nativeSeconds).toFixed(2)}; ` +
-              `browser memory ${mib(idle.all)} idle, ${mib(peak.all)} at the peak ` +
-              `(+${mib(peak.all - idle.all)}), of which the renderers ${mib(idle.renderers)} idle, ` +
-              `${mib(peak.renderers)} at the peak (+${mib(peak.renderers - idle.renderers)})`);
+  return {...times, line, growth: {all: peak.all - idle.all, renderers: peak.renderers - idle.renderers},
+          peak};
 }
-await browser.close();
-fs.rmSync(profile, {recursive: true, force: true});
+
+async function runFloor(file, outputs) {
+  await floor.evaluate((sizes) => {
+    window.floorOutputSizes = sizes;
+    window.benchHanded = null;
+    delete document.body.dataset.done;
+    document.getElementById('files').addEventListener(
+      'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
+  }, outputs);
+  await (await floor.$('#files')).uploadFile(file);
+  await floor.waitForFunction(() => document.body.dataset.done !== undefined,
+                              {polling: 20, timeout: 0});
+  return floor.evaluate(() => (Number(document.body.dataset.done) - window.benchHanded) / 1000);
+}
+
+const results = files.map(() => ({page: [], floor: [], program: [], land: [], growth: [], peak: [],
+                                  line: ''}));
+for (let round = 0; round < rounds; ++round) {
+  for (const [index, file] of files.entries()) {
+    const result = results[index];
+    const program = runProgram(file);
+    const steps = [
+      async () => result.floor.push(await runFloor(file, program.outputs.slice(0, 2))),
+      async () => {
+        const run = await runPage(file);
+        result.page.push(run.shown);
+        if (run.land !== null) result.land.push(run.land);
+        result.growth.push(run.growth);
+        result.peak.push(run.peak);
+        result.line = run.line;
+      },
+    ];
+    if (round % 2 === 1) steps.reverse();
+    for (const step of steps) await step();
+    result.program.push(program.seconds);
+  }
+}
+
+const ratio = (a, b) => (median(a) / median(b)).toFixed(2);
+const seconds = (values) => median(values).toFixed(3) + ' s';
+const labels = ['typical', '64 MiB', '511 MiB'];
+console.log(`${options.label}: opened to ready ${seconds(readyTimes)} (median of ${rounds})`);
+for (const [index, file] of files.entries()) {
+  const result = results[index];
+  const size = fs.statSync(file).size;
+  const maxGrowth = (key) => Math.max(...result.growth.map((g) => g[key]));
+  const maxPeak = (key) => Math.max(...result.peak.map((p) => p[key]));
+  console.log(`${path.basename(file)} (${(size / 1048576).toFixed(1)} MiB): ${result.line}; ` +
+              `medians: page ${seconds(result.page)}, floor ${seconds(result.floor)}, ` +
+              `program ${seconds(result.program)}` +
+              (result.land.length ? `; land drawn ${seconds(result.land)} after the choice` : '') +
+              `; page ${result.page.map((s) => s.toFixed(3)).join(' ')}` +
+              `; floor ${result.floor.map((s) => s.toFixed(3)).join(' ')}` +
+              `; browser memory at the peak ${mib(maxPeak('all'))} ` +
+              `(+${mib(maxGrowth('all'))} above the page idle), of which the renderers ` +
+              `${mib(maxPeak('renderers'))} (+${mib(maxGrowth('renderers'))})`);
+}
+for (const [index, file] of files.entries()) {
+  const label = labels[index] ?? path.basename(file);
+  console.log(`${options.label}/floor ${label}: ${ratio(results[index].page, results[index].floor)}`);
+}
+for (const [index, file] of files.entries()) {
+  const label = labels[index] ?? path.basename(file);
+  console.log(`${options.label}/program ${label}: ${ratio(results[index].page, results[index].program)}`);
+}
+for (const side of [pageSide, floorSide]) {
+  await side.browser.close();
+  fs.rmSync(side.profile, {recursive: true, force: true});
+}

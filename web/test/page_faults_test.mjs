@@ -1,0 +1,126 @@
+// Failures in the page's worker beyond the core's own: each becomes its mission's FAIL: line,
+// and the missions after it still run. missionfix.html opened from file:// in Debian's headless
+// Chromium, missions chosen through the file button; faults injected by changing the files on
+// disk, or by replacing a function of the worker through the browser's debugging protocol.
+//
+//   MISSIONFIX_PAGE=build-web/missionfix.html MISSIONFIX_MAKE_MISSION=build/tools/make-mission \
+//     node --test page_faults_test.mjs
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {execFileSync} from 'node:child_process';
+import {after, before, test} from 'node:test';
+import {pathToFileURL} from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const pagePath = process.env.MISSIONFIX_PAGE;
+const makeMission = process.env.MISSIONFIX_MAKE_MISSION;
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-faults-'));
+let browser;
+let page;
+let worker;
+const consoleMessages = [];
+
+function mission(name, ...options) {
+  const file = path.join(work, name);
+  execFileSync(makeMission, [...options, file]);
+  return file;
+}
+
+before(async () => {
+  assert.ok(pagePath && makeMission, 'MISSIONFIX_PAGE and MISSIONFIX_MAKE_MISSION name the page and make-mission');
+  browser = await puppeteer.launch({
+    executablePath: chromium, headless: true,
+    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  console.log(`page ${pagePath} from file:// under ${await browser.version()} (${chromium})`);
+  page = await browser.newPage();
+  page.on('console', (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => consoleMessages.push(`error: ${error.message}`));
+  // The worker's console calls, and what the browser itself logs for it (a request its
+  // content policy refuses, say), which the browser keeps until asked.
+  page.on('workercreated', (created) => {
+    worker = created;
+    worker.on('console', (message) => consoleMessages.push(`worker ${message.type()}: ${message.text()}`));
+    worker.client.on('Log.entryAdded', ({entry}) =>
+      consoleMessages.push(`worker ${entry.level}: ${entry.text.slice(0, 200)}`));
+    worker.client.send('Log.enable').catch(() => {});
+  });
+  await page.goto(pathToFileURL(path.resolve(pagePath)).href);
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+});
+
+after(async () => {
+  await browser?.close();
+  fs.rmSync(work, {recursive: true, force: true});
+});
+
+// Chooses the missions through the file button; runs `meanwhile` once the page has them; answers
+// each row's result line.
+async function choose(files, meanwhile = async () => {}) {
+  await page.evaluate(() => document.getElementById('missions').replaceChildren());
+  await (await page.$('#files')).uploadFile(...files);
+  await meanwhile();
+  await page.waitForFunction(
+    (n) => document.querySelectorAll('#missions li[data-result]').length >= n,
+    {timeout: 120000, polling: 50}, files.length);
+  return page.$$eval('#missions li', (rows) => rows.map((row) => row.querySelector('.line').textContent));
+}
+
+test('a mission deleted on disk once chosen fails as the program fails a read', async () => {
+  // The large one first, so that the deleted one is still waiting when it goes.
+  const large = mission('large.dat', '--turn-text', String(48 * 1024 * 1024));
+  const gone = mission('gone.dat');
+  const next = mission('next.dat');
+  const lines = await choose([large, gone, next], async () => fs.rmSync(gone));
+  assert.deepEqual(lines, ['OK!', 'FAIL:Stream read error', 'OK!']);
+});
+
+// Each fault is put into the worker for the next mission only, then the worker's own is put back.
+const workerFaults = [
+  {
+    what: 'a read of the written output that throws in the worker (outside the core\'s catch)',
+    inject: `const kept = streams.readOutput;
+      streams.readOutput = () => { streams.readOutput = kept; throw new Error('injected read fault'); };`,
+    line: 'FAIL:injected read fault',
+  },
+  {
+    what: 'a wait for the mission\'s next piece that rejects',
+    inject: `const kept = streams.nextMissionPiece;
+      streams.nextMissionPiece = async () => { streams.nextMissionPiece = kept; throw new Error('injected'); };`,
+    line: 'FAIL:Stream read error',
+  },
+  {
+    what: 'a result that cannot be posted to the page',
+    inject: `const kept = self.postMessage;
+      self.postMessage = function (message, transfer) {
+        if (message.kind === 'result') {
+          self.postMessage = kept;
+          throw new DOMException('injected post fault', 'DataCloneError');
+        }
+        return kept.call(self, message, transfer);
+      };`,
+    line: 'FAIL:injected post fault',
+  },
+];
+
+for (const fault of workerFaults) {
+  test(`${fault.what}: its FAIL: line, and the next mission runs`, async () => {
+    await worker.evaluate(`{ ${fault.inject} }`);
+    const lines = await choose([mission('faulty.dat'), mission('after.dat')]);
+    assert.deepEqual(lines, [fault.line, 'OK!']);
+  });
+}
+
+test('no console message in normal use', async () => {
+  consoleMessages.length = 0;
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+  const lines = await choose([mission('plain.dat'), mission('text.dat', '--turn-text', '3000000')]);
+  assert.deepEqual(lines, ['OK!', 'OK!']);
+  assert.deepEqual(consoleMessages, []);
+});
