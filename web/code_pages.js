@@ -25,9 +25,13 @@ const missionfixCodePages = [
 // a promise, as the browser decompresses in a stream.
 async function missionfixCodePageTable(codePage) {
   const deflated = Uint8Array.from(atob(missionfixCodePageData[codePage]), (c) => c.charCodeAt(0));
-  const inflating = new Blob([deflated]).stream().pipeThrough(
-    new DecompressionStream('deflate-raw'));
-  const packed = new Uint8Array(await new Response(inflating).arrayBuffer());
+  // The bytes are written into the decompressor by hand: WebKit refuses a Blob's own stream to
+  // a worker started from a blob: address when the page is opened from the disk.
+  const inflate = new DecompressionStream('deflate-raw');
+  const writer = inflate.writable.getWriter();
+  const [, , inflated] = await Promise.all([
+    writer.write(deflated), writer.close(), new Response(inflate.readable).arrayBuffer()]);
+  const packed = new Uint8Array(inflated);
   let at = 0;
   const next = () => {
     let value = 0;
