@@ -78,8 +78,9 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
-// The time from opening the page to "Ready", by the page's clock (from the navigation's start).
-async function openPage(browser, url) {
+// A page of the browser's own, opened `times` times: answers the page and the median time
+// from opening it to "Ready", by the page's clock (from the navigation's start).
+async function openPage(browser, url, times = 1) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(() => {
     new MutationObserver((changes, observer) => {
@@ -90,18 +91,16 @@ async function openPage(browser, url) {
       }
     }).observe(document, {childList: true, subtree: true, characterData: true});
   });
-  await page.goto(url);
-  await page.waitForFunction(() => window.benchReady !== undefined, {polling: 20});
-  return {page, ready: await page.evaluate(() => window.benchReady / 1000)};
+  const ready = [];
+  for (let i = 0; i < times; ++i) {
+    await page.goto(url);
+    await page.waitForFunction(() => window.benchReady !== undefined, {polling: 20});
+    ready.push(await page.evaluate(() => window.benchReady / 1000));
+  }
+  return {page, ready: median(ready)};
 }
 
-const readyTimes = [];
-for (let i = 0; i < rounds; ++i) {
-  const {page, ready} = await openPage(pageSide.browser, pageUrl);
-  readyTimes.push(ready);
-  await page.close();
-}
-const {page} = await openPage(pageSide.browser, pageUrl);
+const {page, ready: readyTime} = await openPage(pageSide.browser, pageUrl, rounds);
 const {page: floor} = await openPage(floorSide.browser, floorUrl);
 
 function runProgram(file) {
@@ -210,7 +209,7 @@ for (let round = 0; round < rounds; ++round) {
 const ratio = (a, b) => (median(a) / median(b)).toFixed(2);
 const seconds = (values) => median(values).toFixed(3) + ' s';
 const labels = ['typical', '64 MiB', '511 MiB'];
-console.log(`${options.label}: opened to ready ${seconds(readyTimes)} (median of ${rounds})`);
+console.log(`${options.label}: opened to ready ${readyTime.toFixed(3)} s (median of ${rounds})`);
 for (const [index, file] of files.entries()) {
   const result = results[index];
   const size = fs.statSync(file).size;
