@@ -12,9 +12,7 @@ set -euo pipefail
 web=$(cd "$1" && pwd)
 bench=$(cd "$2" && pwd)
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-command -v npm >/dev/null || bash "$root/scripts/ensure-packages.sh" npm
-bash "$root/scripts/ensure-packages.sh" chromium
-(cd "$root/web/test" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+bash "$root/scripts/web-test-tools.sh" chromium
 work=$bench/web-work
 rm -rf "$work" && mkdir -p "$work"
 "$bench/tools/make-mission" "$work/typical.dat"

@@ -30,13 +30,8 @@ sample=${WEB_SAMPLE_COUNT:-40}
 runs=${WEB_ENGINES:-chromium firefox webkit-http webkit-file}
 seed=${WEB_COMPARE_SEED:-$(( $(date +%s) % 1000000 * 1000 ))}
 
-# npm may come with the machine's node; Debian's npm only where there is none.
-command -v npm >/dev/null || bash "$root/scripts/ensure-packages.sh" npm
 # WebKitGTK's MiniBrowser comes with libwebkit2gtk-4.1-0, on which webkit2gtk-driver depends.
-bash "$root/scripts/ensure-packages.sh" chromium firefox-esr webkit2gtk-driver xvfb
-# The versions of package-lock.json, without their install scripts: puppeteer's would download
-# a browser of its own, and the tests run Debian's.
-(cd "$root/web/test" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+bash "$root/scripts/web-test-tools.sh" chromium firefox-esr webkit2gtk-driver xvfb
 
 work=$web/test-work
 rm -rf "$work"

@@ -258,6 +258,7 @@ worker.onmessage = (event) => {
     serveRead(message);
   } else if (message.kind === 'ready') {
     ready = true;
+    document.getElementById('largest').textContent = (message.largest / 1048576) + ' MiB';
     if (waiting === done) say('Ready. Choose or drop missions.');
   } else if (message.kind === 'failed') {
     say('The page could not start its repair code: ' + message.message);

@@ -3,7 +3,7 @@
 //
 // In:  {kind: 'mission', id, name, size, codePage}: a mission the page holds as a File;
 //      {kind: 'piece', id, buffer, length, failed}: the page's answer to a read (below).
-// Out: {kind: 'ready'} once; for each mission, {kind: 'read', id, buffer} while the core reads
+// Out: {kind: 'ready', largest} once (the largest mission it takes, in bytes); for each mission, {kind: 'read', id, buffer} while the core reads
 //      it, then {kind: 'result', id, line, repaired, picture}: the result line as the console
 //      shows it, and on "OK!" the two files as {name, blob}; or {kind: 'result', id, refused}.
 //
@@ -22,7 +22,7 @@
 // most kPiecesHeld pieces of the repaired copy besides its first, and one of the picture.
 'use strict';
 
-// The largest mission the page takes, as the page states it. The worker's memory does not grow
+// The largest mission the page takes, as the page states it (it tells the page when ready). The worker's memory does not grow
 // with the mission, but the browser keeps the repaired copy, about as large, as a Blob until
 // the page is closed.
 const kLargestMission = 512 * 1024 * 1024;
@@ -410,5 +410,5 @@ for (let i = 0; i < kReadBuffers; ++i) readBuffers.push(new ArrayBuffer(kReadPie
 for (let i = 0; i < kPiecesKeptIdle; ++i) sparePieces.push(touchedPiece());
 
 coreStarted.then(
-  () => postMessage({kind: 'ready'}),
+  () => postMessage({kind: 'ready', largest: kLargestMission}),
   (error) => postMessage({kind: 'failed', message: messageOf(error)}));

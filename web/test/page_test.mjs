@@ -339,6 +339,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       assert.equal(row.result, 'refused', `refused (${row.line})`);
       assert.match(row.line, /536870913 bytes/, 'the line names the size');
       assert.match(row.line, /missionfix program/, 'the line points to the program');
+      const footer = await browser.evaluate(() => document.querySelector('footer').textContent);
+      assert.match(footer, /missions up to\s+512 MiB;/, 'the page states the limit its worker keeps');
     } finally {
       fs.rmSync(folder, {recursive: true, force: true});
     }
