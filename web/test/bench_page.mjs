@@ -20,7 +20,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
-import puppeteer from 'puppeteer-core';
+import {executableOf, startChromium} from './browsers.mjs';
 
 const {values: options, positionals} = parseArgs({
   options: {page: {type: 'string'}, native: {type: 'string'}, work: {type: 'string'},
@@ -29,17 +29,13 @@ const {values: options, positionals} = parseArgs({
 });
 const files = positionals.map((file) => path.resolve(file));
 const rounds = Number(options.rounds);
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const chromium = executableOf('chromium');
 const floorUrl = new URL('./floor_page.html', import.meta.url).href;
 const pageUrl = pathToFileURL(path.resolve(options.page)).href;
 
 async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-bench-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromium, headless: true, userDataDir: profile, protocolTimeout: 600000,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  const browser = await startChromium(profile, {protocolTimeout: 600000});
   return {browser, profile};
 }
 

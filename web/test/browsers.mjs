@@ -50,6 +50,13 @@ export function executableOf(engine) {
   }[engine];
 }
 
+// Debian's Chromium, headless under puppeteer, as every script of the page's starts it, with a
+// profile of its own in the folder `profile`.
+export function startChromium(profile, {protocolTimeout = 60000} = {}) {
+  return puppeteer.launch({protocolTimeout, executablePath: executableOf('chromium'),
+                           headless: true, userDataDir: profile, args: chromiumFlags});
+}
+
 // proxy (WebKit only): host:port of an http proxy that every request of the browser is sent to.
 export async function launchBrowser(engine, {viewport = {width: 1280, height: 900}, proxy} = {}) {
   if (engine === 'chromium') return launchChromium(viewport);
@@ -173,10 +180,7 @@ async function launchChromium(viewport) {
   const executable = executableOf('chromium');
   const profile = temporaryFolder('chromium');
   const downloads = temporaryFolder('downloads');
-  const browser = await puppeteer.launch({
-    protocolTimeout: 60000, executablePath: executable, headless: true, userDataDir: profile,
-    args: chromiumFlags,
-  });
+  const browser = await startChromium(profile);
   const page = await browser.newPage();
   await page.setViewport(viewport);
   const driven = new PuppeteerBrowser('chromium', browser, page, [profile, downloads]);

@@ -12,11 +12,11 @@ import path from 'node:path';
 import {execFileSync} from 'node:child_process';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
-import puppeteer from 'puppeteer-core';
+import {executableOf, startChromium} from './browsers.mjs';
 
 const pagePath = process.env.MISSIONFIX_PAGE;
 const makeMission = process.env.MISSIONFIX_MAKE_MISSION;
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const chromium = executableOf('chromium');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-faults-'));
 let browser;
 let page;
@@ -31,12 +31,7 @@ function mission(name, ...options) {
 
 before(async () => {
   assert.ok(pagePath && makeMission, 'MISSIONFIX_PAGE and MISSIONFIX_MAKE_MISSION name the page and make-mission');
-  browser = await puppeteer.launch({
-    executablePath: chromium, headless: true,
-    userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await startChromium(fs.mkdtempSync(path.join(work, 'profile-')));
   console.log(`page ${pagePath} from file:// under ${await browser.version()} (${chromium})`);
   page = await browser.newPage();
   page.on('console', (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
