@@ -69,9 +69,10 @@ std::vector<Run> runsOf(CodePageTableView table) {
     return runs;
 }
 
-// A field of digits in that base, all of them used.
-std::optional<std::size_t> numberField(std::string_view field, int base) {
-    std::size_t value = 0;
+// A field of digits in that base, all of them used. Read as 64 bits on every system, so that a
+// line is judged alike by 32-bit and 64-bit builds.
+std::optional<std::uint64_t> numberField(std::string_view field, int base) {
+    std::uint64_t value = 0;
     const char* end = field.data() + field.size();
     const auto [stopped, failed] = std::from_chars(field.data(), end, value, base);
     if (field.empty() || failed != std::errc() || stopped != end) {
@@ -102,10 +103,10 @@ std::optional<Run> runOfLine(std::string_view line, std::string& why) {
         return std::nullopt;
     }
     const std::size_t digits = fields[0].size();
-    const std::optional<std::size_t> entry = numberField(fields[0], kHexadecimal);
-    const std::optional<std::size_t> codePoint = numberField(fields[1], kHexadecimal);
-    const std::optional<std::size_t> count =
-        fields.size() == 3 ? numberField(fields[2], kDecimal) : std::optional<std::size_t>(1);
+    const std::optional<std::uint64_t> entry = numberField(fields[0], kHexadecimal);
+    const std::optional<std::uint64_t> codePoint = numberField(fields[1], kHexadecimal);
+    const std::optional<std::uint64_t> count =
+        fields.size() == 3 ? numberField(fields[2], kDecimal) : std::optional<std::uint64_t>(1);
     if (!entry || (digits != kSingleByteDigits && digits != kDoubleByteDigits)) {
         why = "the bytes are not two or four hexadecimal digits";
     } else if (digits == kDoubleByteDigits && *entry <= kLargestSingleByte) {
@@ -119,7 +120,8 @@ std::optional<Run> runOfLine(std::string_view line, std::string& why) {
     } else if (*entry + *count - 1 > (digits == kSingleByteDigits ? 0xFFu : 0xFFFFu)) {
         why = "the run's bytes change length";
     } else {
-        return Run{static_cast<std::uint16_t>(*entry), *codePoint, *count};
+        return Run{static_cast<std::uint16_t>(*entry), static_cast<std::size_t>(*codePoint),
+                   static_cast<std::size_t>(*count)};
     }
     return std::nullopt;
 }
