@@ -91,7 +91,7 @@ for run in $runs; do
     echo "== $run: the page from $from"
     started=$(date +%s)
     status=0
-    node --test-reporter=spec "$root/web/test/page_test.mjs" \
+    node --test-reporter=tap "$root/web/test/page_test.mjs" \
         --engine "$engine" --from "$from" \
         --page "$web/missionfix.html" \
         --native "$native/missionfix" \
@@ -99,8 +99,9 @@ for run in $runs; do
         --artifacts "$web/test-artifacts" \
         "${only_some[@]}" "${exe_names[@]}" 2>&1 | tee "$log" || status=$?
     seconds=$(( $(date +%s) - started ))
-    under=$(sed -n 's/^page .* under \(.*\) (.*); compared with .*/\1/p' "$log" | head -n 1)
-    counts=$(grep -E '^ℹ (pass|fail|skipped) ' "$log" | sed 's/^ℹ //' | paste -sd ' ' -)
+    # TAP: what the tests print, and the runner's closing counts, are lines of "# ".
+    under=$(sed -n 's/^\(# \)\{0,1\}page .* under \(.*\) (.*); compared with .*/\2/p' "$log" | head -n 1)
+    counts=$(grep -E '^# (pass|fail|skipped) ' "$log" | sed 's/^# //' | paste -sd ' ' -)
     summary+=("$run: ${under:-(did not start)} from $from, $counts, in $seconds s")
     [ "$status" -eq 0 ] || failed+=("$run")
 done

@@ -3,7 +3,7 @@
 // downloads out through the browser's downloads, what the page shows), and compared with the
 // program.
 //
-//   node --test-reporter=spec page_test.mjs --engine chromium|firefox|webkit --from file|http
+//   node --test-reporter=tap page_test.mjs --engine chromium|firefox|webkit --from file|http
 //        --page missionfix.html --native missionfix --work FOLDER --artifacts FOLDER
 //        [--sample N] [--exe-names FILE]
 //
@@ -44,7 +44,7 @@ if (options.only !== undefined) {
   if (options.only !== 'names') throw new Error(`page_test.mjs: --only takes names, not ${options.only}`);
   const rest = process.argv.slice(2).filter((arg, i, all) => arg !== '--only' && all[i - 1] !== '--only' &&
                                                           arg !== '--only=names');
-  const run = spawnSync(process.execPath, ['--test-reporter=spec', '--test-name-pattern=names in code pages',
+  const run = spawnSync(process.execPath, ['--test-reporter=tap', '--test-name-pattern=names in code pages',
                                            fileURLToPath(import.meta.url), ...rest], {stdio: 'inherit'});
   process.exit(run.status ?? 1);
 }
