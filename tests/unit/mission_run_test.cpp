@@ -146,18 +146,29 @@ struct FailureCase : NamedRow {
     bool repairedComplete; // whether the repaired copy was finished before the failure
 };
 
+// The sample mission and its repaired copy, drawn once for every case that starts from them.
+const std::string& sampleMission() {
+    static const std::string mission = buildMission({});
+    return mission;
+}
+
+const std::string& sampleRepairedCopy() {
+    static const std::string copy = expectedRepairedCopy({}, "hill", kSampleRepairedText);
+    return copy;
+}
+
 std::string sample() {
-    return buildMission({});
+    return sampleMission();
 }
 
 std::string cutInTheTextBody() {
-    const std::string whole = buildMission({});
+    const std::string& whole = sampleMission();
     const std::size_t text = whole.find("[rules]");
     return whole.substr(0, text + 3);
 }
 
 std::string lastPixelMissing() {
-    const std::string whole = buildMission({});
+    const std::string& whole = sampleMission();
     return whole.substr(0, whole.size() - 1);
 }
 
@@ -177,8 +188,7 @@ TEST_P(FailsOnStreams, SaysWhyAndWritesNoPictureAfterARepairThatFailed) {
     EXPECT_FALSE(result.repaired);
     EXPECT_EQ(result.line, c.line);
     if (c.repairedComplete) {
-        EXPECT_SAME_BYTES(streams.repaired.bytes(),
-                          expectedRepairedCopy({}, "hill", kSampleRepairedText));
+        EXPECT_SAME_BYTES(streams.repaired.bytes(), sampleRepairedCopy());
     } else {
         EXPECT_EQ(streams.picture.bytes(), "") << "no picture of a copy that was not finished";
     }
