@@ -100,6 +100,8 @@ bench:
 # The page against the program: the typical mission and 64 MiB of text, as ratios;
 # BENCH_WEB_LARGEST=1 adds a mission of 511 MiB, the page's peak memory at its limit.
 bench-web: web
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON \
+	    -DMISSIONFIX_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j$(JOBS) --target missionfix make-mission
 	bash scripts/bench-web.sh $(WEB_BUILD) $(BENCH_BUILD)
 
