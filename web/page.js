@@ -1,11 +1,17 @@
 // The page: takes missions from the file button or a drop, hands them one after another to
 // the worker (worker.js, started from this page's own text, so that it works from file://),
 // reads each mission for the worker as its core asks, and shows each mission's row: the result
-// line, the two downloads and the land.
+// line and what it means, the code page of its name, the two downloads and the land. The rows
+// are the session: Download all saves every repaired copy and picture in one zip (zip.js), and
+// Clear lets them all go, with the memory their files held.
 'use strict';
 
-// The progress is shown at most this often (milliseconds), and when the mission is read.
+// The progress bar moves at most this often (milliseconds), and when the mission is read.
 const kProgressInterval = 100;
+// The status, which screen readers read out as it changes, tells the progress at most this often.
+const kAnnounceInterval = 4000;
+// The failed missions the status names; the others are counted.
+const kFailuresNamed = 3;
 
 const codePageKey = 'missionfix.codePage';
 const status = document.getElementById('status');
@@ -13,6 +19,10 @@ const list = document.getElementById('missions');
 const select = document.getElementById('code-page');
 const drop = document.getElementById('drop');
 const input = document.getElementById('files');
+const sessionBar = document.getElementById('session');
+const sessionSummary = document.getElementById('session-summary');
+const downloadAll = document.getElementById('download-all');
+const clear = document.getElementById('clear');
 
 // The code page a Windows in the browser's language would have.
 function codePageOfLanguage(language) {
@@ -39,13 +49,22 @@ function rememberedCodePage() {
   return codePageOfLanguage(navigator.language);
 }
 
-for (const page of missionfixCodePages) {
-  const option = document.createElement('option');
-  option.value = String(page.codePage);
-  option.textContent = page.title;
-  select.append(option);
+function titleOfCodePage(codePage) {
+  const page = missionfixCodePages.find((p) => p.codePage === codePage);
+  return page ? page.title : String(codePage);
 }
-select.value = String(rememberedCodePage());
+
+function codePageOptions(into, chosen) {
+  for (const page of missionfixCodePages) {
+    const option = document.createElement('option');
+    option.value = String(page.codePage);
+    option.textContent = page.title;
+    into.append(option);
+  }
+  into.value = String(chosen);
+}
+
+codePageOptions(select, rememberedCodePage());
 select.addEventListener('change', () => {
   try {
     localStorage.setItem(codePageKey, select.value);
@@ -56,15 +75,15 @@ select.addEventListener('change', () => {
 
 const workerSource = document.getElementById('worker-source').textContent;
 const worker = new Worker(URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'})));
+// The session's rows by id, in the order shown: {row, line, bar, file, state, result, urls,
+// codePage, reading}. state: 'waiting' (the worker has it), then the row's result: 'ok', 'fail',
+// 'refused' (too large for the page) or 'folder' (never sent).
 const rows = new Map();
 let nextId = 1;
-let waiting = 0;
-let done = 0;
 let ready = false;
-
-function say(text) {
-  status.textContent = text;
-}
+// Download all's zip, while it is made, and its address once made.
+let zipping = false;
+let zipUrl = null;
 
 function mebibytes(bytes) {
   return (bytes / 1048576).toFixed(1) + ' MiB';
@@ -77,7 +96,99 @@ function element(tag, className, text) {
   return made;
 }
 
-function addRow(file) {
+function plural(count, one, many) {
+  return count + ' ' + (count === 1 ? one : many);
+}
+
+// The status line. What it says of a mission's progress waits while the last progress was said
+// less than kAnnounceInterval ago, so that a screen reader is not kept talking; every other
+// change is said at once.
+const announcing = {saidAt: -Infinity, pending: null, timer: 0};
+
+function say(text) {
+  clearTimeout(announcing.timer);
+  announcing.pending = null;
+  status.textContent = text;
+}
+
+function sayProgress(text) {
+  const wait = announcing.saidAt + kAnnounceInterval - performance.now();
+  if (wait <= 0) {
+    say(text);
+    announcing.saidAt = performance.now();
+    return;
+  }
+  announcing.pending = text;
+  if (!announcing.timer) {
+    announcing.timer = setTimeout(() => {
+      announcing.timer = 0;
+      if (announcing.pending !== null) sayProgress(announcing.pending);
+    }, wait);
+  }
+}
+
+function invitation() {
+  return matchMedia('(hover: none) and (pointer: coarse)').matches ?
+    'Choose missions.' : 'Choose or drop missions.';
+}
+
+// The whole session in words: what is still waiting, or how it ended, naming what failed.
+function sessionWords() {
+  const all = Array.from(rows.values());
+  const waiting = all.filter((entry) => entry.state === 'waiting');
+  if (waiting.length > 0) {
+    const done = all.length - waiting.length;
+    return 'Repairing ' + plural(waiting.length, 'mission', 'missions') +
+           (done > 0 ? ' (' + done + ' of ' + all.length + ' done)…' : '…');
+  }
+  const failed = all.filter((entry) => entry.state !== 'ok').map((entry) => entry.file.name);
+  let words = 'Done: ' + plural(all.length, 'mission', 'missions');
+  if (failed.length === 0) return words + '.';
+  words += ', ' + failed.length + ' failed: ' + failed.slice(0, kFailuresNamed).join(', ');
+  if (failed.length > kFailuresNamed) words += ' and ' + (failed.length - kFailuresNamed) + ' more';
+  return words;
+}
+
+function showSession() {
+  const all = Array.from(rows.values());
+  const repaired = all.filter((entry) => entry.state === 'ok');
+  sessionBar.hidden = all.length === 0;
+  downloadAll.disabled = repaired.length === 0 || zipping;
+  const bytes = repaired.reduce((sum, entry) =>
+    sum + entry.outputs.reduce((size, output) => size + output.blob.size, 0), 0);
+  sessionSummary.textContent = repaired.length === 0 ? 'Nothing repaired yet.' :
+    plural(repaired.length * 2, 'file', 'files') + ' of ' +
+    plural(repaired.length, 'repaired mission', 'repaired missions') + ', ' + mebibytes(bytes);
+  if (!ready) return;
+  say(all.length === 0 ? 'Ready. ' + invitation() : sessionWords());
+}
+
+// One plain sentence for a failure: what the exact line means and what to do. The line itself
+// stays as the program prints it.
+function explanationOf(entry) {
+  const line = entry.result.line;
+  if (line.startsWith('FAIL:Stream read error')) {
+    if (entry.readFailed) {
+      return 'The browser could not read this file: it may be a folder, or a file that was ' +
+             'moved, changed or removed after it was chosen. Choose the mission again.';
+    }
+    return 'The file ends before a whole mission: it is cut short, or it is not a mission ' +
+           'saved by the editor. Save it again in the editor, or choose the mission file itself.';
+  }
+  if (line.startsWith('FAIL:Cannot create file')) {
+    return 'The mission\'s name is too long: its repaired copy and picture would have names ' +
+           'longer than the 255 characters a file system takes. Rename the mission shorter ' +
+           'and choose it again.';
+  }
+  if (line.startsWith('FAIL:Stream write error') || line.startsWith('FAIL:Out of memory')) {
+    return 'The browser did not give the page the memory this mission needs. Close other tabs ' +
+           'or clear the list, and try again; or use the missionfix program.';
+  }
+  return 'The page itself failed on this mission. Reload the page and try again; if it fails ' +
+         'again, use the missionfix program.';
+}
+
+function addRow(file, folder) {
   const id = nextId++;
   const row = element('li', 'mission');
   row.dataset.name = file.name;
@@ -88,74 +199,159 @@ function addRow(file) {
   bar.setAttribute('aria-label', 'Reading ' + file.name);
   row.append(line, bar);
   list.append(row);
-  rows.set(id, {row, line, bar, file});
-  return id;
+  const entry = {id, row, line, bar, file, state: 'waiting', result: null, urls: [],
+                 outputs: [], codePage: 0, reading: null, readFailed: null};
+  rows.set(id, entry);
+  if (folder) {
+    showFolder(entry);
+  } else {
+    send(entry, Number(select.value));
+  }
+  return entry;
 }
 
-function download(file) {
+function send(entry, codePage) {
+  entry.state = 'waiting';
+  entry.codePage = codePage;
+  entry.row.setAttribute('aria-busy', 'true');
+  const {id, file} = entry;
+  worker.postMessage({kind: 'mission', id, name: file.name, size: file.size, codePage});
+}
+
+function showFolder(entry) {
+  const {row, line, file} = entry;
+  entry.state = 'folder';
+  line.className = 'line refused';
+  line.textContent = 'Not repaired: ' + file.name + ' is a folder, not a mission.';
+  row.append(element('p', 'explain',
+    'Open the folder and drop or choose the missions inside it; a folder itself cannot be ' +
+    'repaired.'));
+  row.dataset.result = 'folder';
+}
+
+function objectUrl(entry, blob) {
+  const url = URL.createObjectURL(blob);
+  entry.urls.push(url);
+  return url;
+}
+
+function download(entry, file) {
   const link = element('a', 'download', 'Download ' + file.name);
-  link.href = URL.createObjectURL(file.blob);
+  link.href = objectUrl(entry, file.blob);
   link.download = file.name;
   return link;
 }
 
-function showLand(row, picture, name) {
+function showLand(entry, picture) {
+  const name = entry.file.name;
   const figure = element('figure');
+  // The land scrolls in its box at full size: the box is a named stop for the keyboard.
   const frame = element('div', 'land');
+  frame.setAttribute('role', 'region');
+  frame.setAttribute('aria-label', 'Land of ' + name);
+  frame.tabIndex = 0;
   const image = element('img');
-  image.src = URL.createObjectURL(picture.blob);
+  image.src = objectUrl(entry, picture.blob);
   image.alt = 'The land of ' + name + ', 1920 by 696 pixels';
   image.width = 1920;
   image.height = 696;
   frame.append(image);
   const caption = element('figcaption');
-  const toggle = element('button', 'full-size', 'Show at full size');
+  // One name and one state: the button says what it does for which land, and whether it is on.
+  const toggle = element('button', 'full-size', 'Full size');
   toggle.type = 'button';
+  toggle.setAttribute('aria-label', 'Full size: land of ' + name);
   toggle.setAttribute('aria-pressed', 'false');
   toggle.addEventListener('click', () => {
-    const full = frame.classList.toggle('full');
-    toggle.setAttribute('aria-pressed', String(full));
-    toggle.textContent = full ? 'Fit to the window' : 'Show at full size';
+    toggle.setAttribute('aria-pressed', String(frame.classList.toggle('full')));
   });
   caption.append(toggle);
   figure.append(frame, caption);
-  row.append(figure);
+  entry.row.append(figure);
+}
+
+// A name with characters the code page lacks: said, with the pages that hold it whole, and a
+// repair again in the page chosen.
+function showNameLost(entry, holdingPages) {
+  const {file, codePage} = entry;
+  const box = element('div', 'lost');
+  const words = 'The mission\'s name has characters that ' + titleOfCodePage(codePage) +
+                ' lacks: the NAME chunk holds "?" for each. ';
+  box.append(element('p', '', words + (holdingPages.length > 0 ?
+    'Code pages that hold the whole name: ' + holdingPages.map(titleOfCodePage).join(', ') + '.' :
+    'None of the code pages here holds the whole name; rename the mission to keep it.')));
+  const form = element('p', 'again');
+  const label = element('label', '', 'Code page ');
+  const choice = element('select');
+  codePageOptions(choice, holdingPages.length > 0 ? holdingPages[0] : codePage);
+  label.append(choice);
+  const again = element('button', '', 'Repair again');
+  again.type = 'button';
+  again.setAttribute('aria-label', 'Repair ' + file.name + ' again');
+  again.addEventListener('click', () => repairAgain(entry, Number(choice.value)));
+  form.append(label, ' ', again);
+  box.append(form);
+  entry.row.append(box);
+}
+
+function repairAgain(entry, codePage) {
+  forgetOutputs(entry);
+  const {row, line, bar} = entry;
+  row.replaceChildren(row.firstChild, line, bar);
+  row.removeAttribute('data-result');
+  row.removeAttribute('data-code-page');
+  line.className = 'line';
+  line.textContent = 'waiting';
+  send(entry, codePage);
+  showSession();
+  // The button is gone with the row's old result: the keyboard stays on the row.
+  line.tabIndex = -1;
+  line.focus();
+}
+
+function forgetOutputs(entry) {
+  for (const url of entry.urls) URL.revokeObjectURL(url);
+  entry.urls = [];
+  entry.outputs = [];
 }
 
 function showResult(result) {
   const entry = rows.get(result.id);
+  // A mission cleared from the list while the worker had it.
+  if (!entry) return;
   const {row, line, bar, file} = entry;
+  entry.result = result;
   bar.hidden = true;
   row.removeAttribute('aria-busy');
   if (result.refused) {
+    entry.state = 'refused';
     line.className = 'line refused';
     line.textContent =
       'Not repaired here: ' + file.name + ' is ' + mebibytes(result.refused.size) +
       ' (' + result.refused.size + ' bytes); the page takes missions up to ' +
       mebibytes(result.refused.largest) + '. Use the missionfix program for it.';
-    row.dataset.result = 'refused';
   } else {
     line.textContent = result.line;
     const ok = result.line === 'OK!';
-    line.className = 'line ' + (ok ? 'ok' : 'fail');
-    row.dataset.result = ok ? 'ok' : 'fail';
+    entry.state = ok ? 'ok' : 'fail';
+    line.className = 'line ' + entry.state;
+    row.dataset.codePage = String(result.codePage);
     if (ok) {
+      row.append(element('p', 'code-page', 'Name written in code page ' +
+                         titleOfCodePage(result.codePage) + '.'));
+      if (result.holdingPages) showNameLost(entry, result.holdingPages);
+      entry.outputs = [result.repaired, result.picture];
       const links = element('p', 'downloads');
-      links.append(download(result.repaired), download(result.picture));
+      links.append(download(entry, result.repaired), download(entry, result.picture));
       row.append(links);
-      showLand(row, result.picture, file.name);
+      showLand(entry, result.picture);
     } else {
-      row.append(element('p', 'hint', 'Nothing to download: the mission could not be repaired.'));
+      row.append(element('p', 'explain', explanationOf(entry)));
     }
   }
-  ++done;
+  row.dataset.result = entry.state;
   stopReading(entry);
-  entry.file = null;
-  if (done === waiting) {
-    say('Done: ' + done + (done === 1 ? ' mission.' : ' missions.'));
-    waiting = 0;
-    done = 0;
-  }
+  showSession();
 }
 
 // The mission's File as a byte stream, read into the buffers the worker lends (worker.js says
@@ -214,6 +410,11 @@ async function fill(reading, buffer) {
 // that fails gives back a new buffer, the one lent being lost with the read.
 function serveRead({id, buffer}) {
   const entry = rows.get(id);
+  if (!entry) {
+    // Cleared from the list: the core's read fails, and the worker goes on to the next.
+    worker.postMessage({kind: 'piece', id, buffer, length: 0, failed: 'cleared'}, [buffer]);
+    return;
+  }
   if (!entry.reading) entry.reading = openReading(entry.file);
   const {reading, bar, file} = entry;
   const size = buffer.byteLength;
@@ -224,6 +425,7 @@ function serveRead({id, buffer}) {
       answer = {kind: 'piece', id, buffer: filled.buffer, length: filled.filled};
     } catch (error) {
       answer = {kind: 'piece', id, buffer: new ArrayBuffer(size), length: 0, failed: String(error)};
+      entry.readFailed = answer.failed;
     }
     reading.read += answer.length;
     showProgress(bar, file, reading);
@@ -238,8 +440,8 @@ function showProgress(bar, file, reading) {
   bar.hidden = false;
   bar.max = file.size;
   bar.value = reading.read;
-  say('Repairing ' + file.name + ': ' + mebibytes(reading.read) + ' of ' +
-      mebibytes(file.size) + ' read.');
+  sayProgress('Repairing ' + file.name + ': ' + mebibytes(reading.read) + ' of ' +
+              mebibytes(file.size) + ' read.');
 }
 
 // The mission's stream is let go once its reads are answered.
@@ -252,6 +454,71 @@ function stopReading(entry) {
   });
 }
 
+// Clear: every row goes, with the addresses of its files, so that the browser may free them;
+// the missions still waiting are not run.
+function clearSession() {
+  for (const entry of rows.values()) {
+    forgetOutputs(entry);
+    stopReading(entry);
+  }
+  rows.clear();
+  list.replaceChildren();
+  forgetZip();
+  worker.postMessage({kind: 'clear'});
+  showSession();
+  input.focus();
+}
+
+// Download all: one zip of every repaired copy and picture of the session, in the order of the
+// rows. The zip is made of the files' own Blobs, so it costs next to no memory of its own; its
+// address is kept until the next zip or Clear, for the browser to save from.
+function forgetZip() {
+  if (zipUrl) URL.revokeObjectURL(zipUrl);
+  zipUrl = null;
+}
+
+function zipName(date) {
+  const two = (n) => String(n).padStart(2, '0');
+  return 'missionfix-' + date.getFullYear() + '-' + two(date.getMonth() + 1) + '-' +
+         two(date.getDate()) + '-' + two(date.getHours()) + two(date.getMinutes()) + '.zip';
+}
+
+async function downloadAllAsZip() {
+  const files = [];
+  for (const entry of rows.values()) {
+    if (entry.state === 'ok') files.push(...entry.outputs);
+  }
+  if (files.length === 0 || zipping) return;
+  zipping = true;
+  showSession();
+  const date = new Date();
+  try {
+    const zip = await missionfixZip(files, {
+      date,
+      onProgress: (done, total) => sayProgress('Making the zip: ' + mebibytes(done) + ' of ' +
+                                               mebibytes(total) + ' read.'),
+    });
+    forgetZip();
+    zipUrl = URL.createObjectURL(zip);
+    const link = element('a');
+    link.href = zipUrl;
+    link.download = zipName(date);
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    zipping = false;
+    showSession();
+    say('Saving ' + link.download + ': ' + plural(files.length, 'file', 'files') + ', ' +
+        mebibytes(zip.size) + '.');
+  } catch (error) {
+    zipping = false;
+    showSession();
+    say('The zip could not be made: ' + (error && error.message ? error.message : error) +
+        '. Download the files one by one instead.');
+  }
+}
+
 worker.onmessage = (event) => {
   const message = event.data;
   if (message.kind === 'read') {
@@ -259,7 +526,7 @@ worker.onmessage = (event) => {
   } else if (message.kind === 'ready') {
     ready = true;
     document.getElementById('largest').textContent = (message.largest / 1048576) + ' MiB';
-    if (waiting === done) say('Ready. Choose or drop missions.');
+    showSession();
   } else if (message.kind === 'failed') {
     say('The page could not start its repair code: ' + message.message);
   } else if (message.kind === 'result') {
@@ -270,21 +537,31 @@ worker.onerror = (event) => {
   say('The page could not start its repair code: ' + (event.message || 'unknown error'));
 };
 
-function take(files) {
-  const codePage = Number(select.value);
-  for (const file of files) {
-    const id = addRow(file);
-    rows.get(id).row.setAttribute('aria-busy', 'true');
-    ++waiting;
-    worker.postMessage({kind: 'mission', id, name: file.name, size: file.size, codePage});
-  }
-  if (files.length > 0) {
-    say('Repairing ' + (waiting - done) + (waiting - done === 1 ? ' mission…' : ' missions…'));
-  }
+// Missions in: each {file, folder}, a folder being known only where the browser says so (a
+// drop's entries).
+function take(chosen) {
+  for (const {file, folder} of chosen) addRow(file, folder);
+  if (chosen.length > 0) showSession();
+}
+
+function filesOf(files) {
+  return Array.from(files, (file) => ({file, folder: false}));
+}
+
+// A drop's files, with what the browser knows of each: a folder dropped is a File too, that
+// cannot be read. The entries are only there while the drop event runs.
+function droppedFiles(transfer) {
+  const items = Array.from(transfer.items || []).filter((item) => item.kind === 'file');
+  const files = Array.from(transfer.files);
+  if (items.length !== files.length) return filesOf(files);
+  return files.map((file, i) => {
+    const entry = items[i].webkitGetAsEntry ? items[i].webkitGetAsEntry() : null;
+    return {file, folder: Boolean(entry && entry.isDirectory)};
+  });
 }
 
 input.addEventListener('change', () => {
-  take(Array.from(input.files));
+  take(filesOf(input.files));
   input.value = '';
 });
 drop.addEventListener('dragover', (event) => {
@@ -296,13 +573,15 @@ drop.addEventListener('dragleave', () => drop.classList.remove('over'));
 drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  take(Array.from(event.dataTransfer.files));
+  take(droppedFiles(event.dataTransfer));
 });
 // A file dropped beside the zone is taken too, instead of the browser opening it.
 document.addEventListener('dragover', (event) => event.preventDefault());
 document.addEventListener('drop', (event) => {
   if (!drop.contains(event.target)) {
     event.preventDefault();
-    take(Array.from(event.dataTransfer.files));
+    take(droppedFiles(event.dataTransfer));
   }
 });
+downloadAll.addEventListener('click', () => downloadAllAsZip());
+clear.addEventListener('click', clearSession);

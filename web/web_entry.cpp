@@ -7,8 +7,11 @@
 // repaired copy and the picture, which it offers under the names missionfix_web_repaired_name
 // and missionfix_web_picture_name give.
 #include "mission/output_paths.h"
+#include "mission/result_line.h"
 #include "run/mission_run.h"
+#include "stream/errors.h"
 #include "text/table_code_page.h"
+#include "text/utf.h"
 #include "web/page_streams.h"
 
 #include <emscripten/emscripten.h>
@@ -33,6 +36,33 @@ const char* answered(std::string text) {
     return answer.c_str();
 }
 
+// The longest file name the common file systems take: 255 UTF-16 units (NTFS, exFAT, FAT's long
+// names) and 255 bytes (ext4, and UTF-8 systems alike). The browser saves a download under a
+// longer name nowhere, and says nothing of it; the program fails to create such a file.
+constexpr std::size_t kLongestFileName = 255;
+
+bool fitsFileSystems(const std::string& name) {
+    return name.size() <= kLongestFileName && text::toUtf16(name).size() <= kLongestFileName;
+}
+
+// What the Windows program says when it cannot create a file under a name that long.
+constexpr const char* kNameTooLong = "The filename or extension is too long.";
+
+// The program creates the repaired copy before it reads the mission, and the picture after the
+// repair; a name that is too long fails where the program would fail to create that file.
+// Both are checked before the run here: the picture's name is the longer only by a unit or two
+// for a name that ends in characters of two bytes in the code page, so a mission both broken and
+// named at that edge is the one case where the page names the picture's failure, not the read's.
+std::string outputNameFailure(const std::string& name) {
+    for (const std::string& output :
+         {repairedCopyPathOf(name, tableCodePage), landPicturePathOf(name)}) {
+        if (!fitsFileSystems(output)) {
+            return EFCreateError("Cannot create file \"" + output + "\". " + kNameTooLong).what();
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 } // namespace missionfix::web
@@ -51,6 +81,9 @@ EMSCRIPTEN_KEEPALIVE std::uint16_t* missionfix_web_code_page_table() {
 // "FAIL:" and the message. The core suspends in its reads (Asyncify): the worker calls this
 // with ccall's async option.
 EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, double size) {
+    if (std::string failure = web::outputNameFailure(name); !failure.empty()) {
+        return web::answered(failureLine(failure));
+    }
     web::PageMissionStream mission(static_cast<std::int64_t>(size));
     web::PageOutputStream repaired(web::PageOutput::repairedCopy);
     web::PageOutputStream picture(web::PageOutput::picture);
@@ -64,6 +97,12 @@ EMSCRIPTEN_KEEPALIVE const char* missionfix_web_repaired_name(const char* path) 
 
 EMSCRIPTEN_KEEPALIVE const char* missionfix_web_picture_name(const char* path) {
     return web::answered(landPicturePathOf(path));
+}
+
+// 1 when the code page holds every character of the mission name that the "NAME" chunk of the
+// mission at `path` holds, 0 when some became '?'.
+EMSCRIPTEN_KEEPALIVE int missionfix_web_name_kept(const char* path) {
+    return text::toCodePageExactly(missionNameOf(path), web::tableCodePage).has_value() ? 1 : 0;
 }
 
 } // extern "C"

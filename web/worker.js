@@ -2,10 +2,14 @@
 // the page stays responsive while a large mission works.
 //
 // In:  {kind: 'mission', id, name, size, codePage}: a mission the page holds as a File;
-//      {kind: 'piece', id, buffer, length, failed}: the page's answer to a read (below).
-// Out: {kind: 'ready', largest} once (the largest mission it takes, in bytes); for each mission, {kind: 'read', id, buffer} while the core reads
-//      it, then {kind: 'result', id, line, repaired, picture}: the result line as the console
-//      shows it, and on "OK!" the two files as {name, blob}; or {kind: 'result', id, refused}.
+//      {kind: 'piece', id, buffer, length, failed}: the page's answer to a read (below);
+//      {kind: 'clear'}: the missions waiting are let go.
+// Out: {kind: 'ready', largest} once (the largest mission it takes, in bytes); for each
+//      mission, {kind: 'read', id, buffer} while the core reads it, then {kind: 'result', id,
+//      line, codePage, holdingPages, repaired, picture}: the result line as the console shows
+//      it, the code page the NAME chunk was written in, when the name lost characters to '?'
+//      there the pages that hold it whole (else undefined), and on "OK!" the two files as
+//      {name, blob}; or {kind: 'result', id, refused}.
 //
 // The mission is read by the page, not here: in WebKit, a worker started from a blob: address
 // of a file:// page may not read the page's Files (NotReadableError), while the page may. The
@@ -318,6 +322,23 @@ async function useCodePage(codePage) {
   tableInCore = codePage;
 }
 
+// Whether the code page in the core holds every character of the mission's name as the NAME
+// chunk keeps it.
+function nameKept(name) {
+  return core.ccall('missionfix_web_name_kept', 'number', ['string'], [name]) === 1;
+}
+
+// The offered code pages that hold every character of the mission's name, for a name that lost
+// some to '?' in the page chosen.
+async function pagesHolding(name) {
+  const holding = [];
+  for (const {codePage} of missionfixCodePages) {
+    await useCodePage(codePage);
+    if (nameKept(name)) holding.push(codePage);
+  }
+  return holding;
+}
+
 const kRepaired = 0;
 const kPicture = 1;
 
@@ -338,7 +359,8 @@ async function repair({id, name, size, codePage}) {
   } finally {
     stopReading();
   }
-  const result = {kind: 'result', id, line, repaired: null, picture: null};
+  const result = {kind: 'result', id, line, codePage, repaired: null, picture: null};
+  if (line === 'OK!' && !nameKept(name)) result.holdingPages = await pagesHolding(name);
   if (line === 'OK!') {
     result.repaired = {
       name: core.ccall('missionfix_web_repaired_name', 'string', ['string'], [name]),
@@ -403,6 +425,10 @@ onmessage = (event) => {
     work().catch(() => {});
   } else if (message.kind === 'piece') {
     takePieceAnswer(message);
+  } else if (message.kind === 'clear') {
+    // The page has let its missions go: those waiting are not run. The one running ends on its
+    // own, its reads failed by the page.
+    queue.length = 0;
   }
 };
 

@@ -20,7 +20,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
-import {executableOf, startChromium} from './browsers.mjs';
+import {executableOf, processMemory, startChromium} from './browsers.mjs';
 
 const {values: options, positionals} = parseArgs({
   options: {page: {type: 'string'}, native: {type: 'string'}, work: {type: 'string'},
@@ -45,27 +45,9 @@ console.log(`${options.label} ${options.page} (${fs.statSync(options.page).size}
             `${await pageSide.browser.version()}, against floor_page.html and ${options.native}; ` +
             `${rounds} rounds`);
 
-// The resident memory of the browser's processes, summed, in bytes: all of them, and the
-// renderers alone (the page and its worker run in one; the browser's own process keeps the
-// Blobs the page makes).
+// The page's browser processes' memory (browsers.mjs says what it counts).
 function browserMemory(browser) {
-  const root = browser.process().pid;
-  const pids = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args=']).toString().trim().split('\n')
-    .map((line) => {
-      const [pid, ppid, rss, ...args] = line.trim().split(/\s+/);
-      return {pid: Number(pid), ppid: Number(ppid), rss: Number(rss) * 1024,
-              renderer: args.includes('--type=renderer')};
-    });
-  const family = new Set([root]);
-  for (let grown = true; grown;) {
-    grown = false;
-    for (const {pid, ppid} of pids) {
-      if (family.has(ppid) && !family.has(pid)) { family.add(pid); grown = true; }
-    }
-  }
-  const ours = pids.filter(({pid}) => family.has(pid));
-  return {all: ours.reduce((sum, p) => sum + p.rss, 0),
-          renderers: ours.filter((p) => p.renderer).reduce((sum, p) => sum + p.rss, 0)};
+  return processMemory(browser.process().pid);
 }
 const mib = (bytes) => (bytes / 1048576).toFixed(0) + ' MiB';
 const median = (values) => {

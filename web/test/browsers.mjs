@@ -17,6 +17,15 @@
 //   await browser.click(selector, index)    the index-th element matching selector
 //   await browser.press(selector, key, index)     a key ('Enter') on a focused element
 //   await browser.download(selector, index) clicks a download link: {name, bytes} or null
+//   await browser.accessibleAs(selector, index, {role, name})   whether the element is in the
+//                             engine's accessibility tree with that role and name
+//   browser.dropFiles         null, or (selector, paths) => drops files and folders from the
+//                             disk on the element, as a user's drag does (Chromium)
+//   browser.memory()          the resident memory of the browser's processes, in bytes:
+//                             {all, renderers} (renderers: Chromium's page processes)
+//   browser.collectGarbage    null, or () => collects the garbage of the page and its workers
+//   browser.emulate           null, or ({colorScheme, touch}) => the page as a dark or light
+//                             scheme and a touch screen give it (Chromium)
 //   await browser.setViewport({width, height, deviceScaleFactor})
 //   await browser.screenshot(file)          PNG of the page (WebKit: of the window's view)
 //   await browser.messages()  console errors and warnings, uncaught exceptions so far:
@@ -28,7 +37,7 @@
 // their ids (the DevTools protocol names them), Firefox's and WebKit's under the name the link
 // gives, set through Firefox's preferences and, for GTK, the XDG download folder of the HOME
 // the browser is given.
-import {spawn} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -103,6 +112,34 @@ function emptyFolder(folder) {
   for (const entry of fs.readdirSync(folder)) fs.rmSync(path.join(folder, entry), {recursive: true});
 }
 
+// The resident memory of the processes started from root, summed, in bytes: all of them, and
+// Chromium's renderers alone (the page and its worker run in one; the browser's own process
+// keeps the Blobs the page makes).
+export function processMemory(root) {
+  const pids = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args=']).toString().trim().split('\n')
+    .map((line) => {
+      const [pid, ppid, rss, ...args] = line.trim().split(/\s+/);
+      return {pid: Number(pid), ppid: Number(ppid), rss: Number(rss) * 1024,
+              renderer: args.includes('--type=renderer')};
+    });
+  const family = new Set([root]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const {pid, ppid} of pids) {
+      if (family.has(ppid) && !family.has(pid)) {
+        family.add(pid);
+        grown = true;
+      }
+    }
+  }
+  const ours = pids.filter(({pid}) => family.has(pid));
+  return {all: ours.reduce((sum, p) => sum + p.rss, 0),
+          renderers: ours.filter((p) => p.renderer).reduce((sum, p) => sum + p.rss, 0)};
+}
+
+// An ARIA query's quoted value.
+const ariaValue = (text) => '"' + String(text).replace(/["\\]/g, '\\$&') + '"';
+
 // What the two puppeteer engines share: the page, its console and requests, files, clicks.
 class PuppeteerBrowser {
   constructor(engine, browser, page, folders) {
@@ -160,6 +197,21 @@ class PuppeteerBrowser {
 
   async setViewport({width, height, deviceScaleFactor = 1}) {
     await this.page.setViewport({width, height, deviceScaleFactor});
+  }
+
+  // Asked of the engine's accessibility tree through puppeteer's ARIA query (Chromium: the
+  // DevTools protocol's; Firefox: WebDriver BiDi's accessibility locator).
+  async accessibleAs(selector, index, {role, name}) {
+    const target = await this.element(selector, index);
+    const found = await this.page.$$(`::-p-aria([name=${ariaValue(name)}][role=${ariaValue(role)}])`);
+    for (const handle of found) {
+      if (await handle.evaluate((a, b) => a === b, target)) return true;
+    }
+    return false;
+  }
+
+  memory() {
+    return processMemory(this.browser.process().pid);
   }
 
   async screenshot(file) {
@@ -221,6 +273,28 @@ async function launchChromium(viewport) {
     });
     worker.client.send('Log.enable').catch(() => {});
   });
+  // A drag from the disk, through the DevTools protocol's drag events: folders come as the
+  // browser's own folder entries.
+  driven.dropFiles = async (selector, paths) => {
+    const box = await (await driven.element(selector, 0)).boundingBox();
+    const at = {x: box.x + box.width / 2, y: box.y + Math.min(box.height / 2, 20)};
+    const cdp = await page.createCDPSession();
+    const data = {items: [], files: paths, dragOperationsMask: 1};
+    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+      await cdp.send('Input.dispatchDragEvent', {type, ...at, data});
+    }
+    await cdp.detach();
+  };
+  driven.collectGarbage = async () => {
+    const sessions = [await page.createCDPSession(), ...page.workers().map((w) => w.client)];
+    for (const session of sessions) await session.send('HeapProfiler.collectGarbage');
+    await sessions[0].detach();
+  };
+  driven.emulate = async ({colorScheme = 'light', touch = false}) => {
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: colorScheme}]);
+    const {width, height, deviceScaleFactor} = page.viewport();
+    await page.setViewport({width, height, deviceScaleFactor, isMobile: touch, hasTouch: touch});
+  };
   driven.download = async (selector, index = 0) => {
     let guid = null;
     // A click that the browser took for none (the row still moving as its picture loads) is
@@ -263,12 +337,14 @@ async function launchFirefox(viewport) {
       'browser.download.always_ask_before_handling_new_types': false,
       'browser.download.alwaysOpenPanel': false,
       'browser.download.manager.showWhenStarting': false,
-      'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream,image/bmp,image/x-ms-bmp',
+      'browser.helperApps.neverAsk.saveToDisk':
+        'application/octet-stream,image/bmp,image/x-ms-bmp,application/zip',
     },
   });
   const page = (await browser.pages())[0] ?? (await browser.newPage());
   await page.setViewport(viewport);
   const driven = new PuppeteerBrowser('firefox', browser, page, [profile, downloads]);
+  Object.assign(driven, {dropFiles: null, collectGarbage: null, emulate: null});
   const version = (await browser.version()).split('/')[1];
   Object.assign(driven, {name: 'Firefox', version, executable, reports: {
     requests: 'WebDriver BiDi\'s network events of the page (none for file:// addresses)',
@@ -395,6 +471,18 @@ async function launchWebKit(viewport, proxy) {
     },
     requests: [],
     collected: [],
+    dropFiles: null,
+    collectGarbage: null,
+    emulate: null,
+    memory() {
+      return processMemory(driver.pid);
+    },
+    // WebDriver's computed role and label of the element, from WebKit's accessibility tree.
+    async accessibleAs(selector, index, {role, name}) {
+      const element = await this.element(selector, index);
+      return (await session.call('GET', `/element/${element}/computedrole`)) === role &&
+             (await session.call('GET', `/element/${element}/computedlabel`)) === name;
+    },
     async open(url) {
       await this.readHook();
       await session.call('POST', '/url', {url});

@@ -57,7 +57,7 @@ after(async () => {
 // Chooses the missions through the file button; runs `meanwhile` once the page has them; answers
 // each row's result line.
 async function choose(files, meanwhile = async () => {}) {
-  await page.evaluate(() => document.getElementById('missions').replaceChildren());
+  if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
   await (await page.$('#files')).uploadFile(...files);
   await meanwhile();
   await page.waitForFunction(

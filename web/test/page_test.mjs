@@ -17,6 +17,7 @@
 // FOLDER/missions/ holds the missions; FOLDER/native/NAME/ what the program wrote for NAME,
 // run there as `missionfix NAME </dev/null` (scripts/test-web.sh makes both).
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -112,8 +113,12 @@ function missionPaths(names) {
   return names.map((name) => path.join(missions, name));
 }
 
+// The page's own Clear, when there is a list to clear.
 async function clearRows() {
-  await browser.evaluate(() => document.getElementById('missions').replaceChildren());
+  if (await browser.evaluate(() => !document.getElementById('session').hidden)) {
+    await browser.click('#clear');
+  }
+  await browser.waitFor(() => document.querySelectorAll('#missions li').length === 0);
 }
 
 // The page answers each mission in seconds; one that it has not answered in rowsTimeoutMs is
@@ -163,6 +168,8 @@ async function rowsShown() {
     name: item.dataset.name,
     result: item.dataset.result,
     line: item.querySelector('.line').textContent,
+    explain: item.querySelector('.explain')?.textContent ?? null,
+    codePage: item.dataset.codePage,
     links: Array.from(item.querySelectorAll('a.download')).map((a) => a.getAttribute('download')),
     land: (() => {
       const image = item.querySelector('.land img');
@@ -181,6 +188,8 @@ async function compareRow(row, index) {
   const expected = resultLineOf(fs.readFileSync(path.join(run, 'stdout.txt'), 'latin1'));
   assert.equal(row.line, expected, `${name}: the page's line is the program's`);
   if (expected !== 'OK!') {
+    assert.ok(row.explain && row.explain.length > 20,
+              `${name}: a plain sentence beside the FAIL: line (${row.explain})`);
     assert.deepEqual(row.links, [], `${name}: a failed mission offers no download`);
     assert.equal(row.land, null, `${name}: a failed mission shows no land`);
     return;
@@ -262,8 +271,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       const element = document.getElementById('status');
       return [element.textContent, element.getAttribute('aria-live')];
     });
-    assert.deepEqual(status, ['Done: 3 missions.', 'polite'],
-                     'the status, read out to screen readers, says the drop is done');
+    assert.deepEqual(status, ['Done: 3 missions, 1 failed: editor-head.dat', 'polite'],
+                     'the status, read out to screen readers, says the drop is done and names ' +
+                     'what failed');
+    assert.match(shown[1].explain, /ends before a whole mission/,
+                 'the broken mission\'s row says what its read error means');
   });
 
   // The NAME chunk and the repaired copy's name. Expected bytes, where name_cases.json gives
@@ -436,6 +448,342 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       await keepScreenshot(`page-phone-${engine}-${from}.png`);
       assert.ok(fitted <= width, `the land fits the ${width} pixels (${fitted} px)`);
       assert.ok(overflow <= 0, `nothing scrolls sideways (${overflow} px more)`);
+    });
+  });
+
+  describe('a session of many missions', () => {
+    const folder = once(() => fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-session-')));
+    after(() => fs.rmSync(folder(), {recursive: true, force: true}));
+    // The sample mission under another name, in a folder of its own.
+    const named = (name) => {
+      const file = path.join(fs.mkdtempSync(path.join(folder(), 'named-')), name);
+      fs.copyFileSync(path.join(missions, 'editor.dat'), file);
+      return file;
+    };
+    const status = () => browser.evaluate(() => document.getElementById('status').textContent);
+
+    // The longest name a common file system takes: 255 UTF-16 units or 255 bytes of UTF-8. The
+    // repaired copy's name is the mission's and four more ("._at"), the picture's too (".bmp").
+    const nameCases = [
+      {what: '247 letters and .dat', base: 'a'.repeat(247), ok: true},
+      {what: '248 letters and .dat: 256 units for the copy', base: 'b'.repeat(248), ok: false},
+      {what: '123 Cyrillic letters and .dat: 254 bytes for the copy', base: 'Ж'.repeat(123), ok: true},
+      {what: '124 Cyrillic letters and .dat: 256 bytes for the copy', base: 'Ф'.repeat(124), ok: false},
+    ];
+    it('fails an output name longer than file systems take as the Windows program does', async () => {
+      const rows = await choose(nameCases.map((c) => named(c.base + '.dat')));
+      nameCases.forEach((c, i) => {
+        const row = rows[i];
+        if (c.ok) {
+          assert.equal(row.line, 'OK!', `${c.what}: repaired`);
+          assert.equal(row.links[0], `${c.base}.dat._at`, `${c.what}: the repaired copy's name`);
+          return;
+        }
+        assert.equal(row.line, `FAIL:Cannot create file "${c.base}.dat._at". ` +
+                               'The filename or extension is too long.', `${c.what}: the line`);
+        assert.deepEqual(row.links, [], `${c.what}: no download the browser would drop`);
+        assert.match(row.explain, /name is too long/, `${c.what}: what it means`);
+      });
+    });
+
+    it('says plainly that a dropped folder is no mission, and repairs what came with it', async (t) => {
+      if (!browser.dropFiles) {
+        t.skip(`${browser.name}'s driver drops no files from the disk on a page`);
+        return;
+      }
+      const dropped = fs.mkdtempSync(path.join(folder(), 'Missions folder-'));
+      fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(dropped, 'inside.dat'));
+      await clearRows();
+      await browser.dropFiles('#drop', [dropped, path.join(missions, 'editor.dat')]);
+      await rowsSettled(2);
+      const [folderRow, missionRow] = await rowsShown();
+      const name = path.basename(dropped);
+      assert.equal(folderRow.result, 'folder', `the folder's row (${folderRow.line})`);
+      assert.equal(folderRow.line, `Not repaired: ${name} is a folder, not a mission.`);
+      assert.match(folderRow.explain, /missions inside it/, 'what to do instead');
+      assert.equal(missionRow.line, 'OK!', 'the mission dropped with it is repaired');
+      assert.equal(await status(), `Done: 2 missions, 1 failed: ${name}`);
+    });
+
+    it('names each row\'s code page, and repairs a name that lost characters in a page that holds it', async () => {
+      await chooseCodePage(1252);
+      const [lost, plain] = await choose([named('Карта.dat'), path.join(missions, 'editor.dat')]);
+      assert.equal(lost.line, 'OK!');
+      assert.deepEqual([lost.codePage, plain.codePage], ['1252', '1252'], 'each row keeps its page');
+      const told = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'), (row) => ({
+        page: row.querySelector('.code-page')?.textContent,
+        lost: row.querySelector('.lost')?.textContent ?? null,
+        offered: row.querySelector('.lost select')?.value ?? null,
+      })));
+      assert.match(told[0].page, /Western \(1252\)/, 'the row names its code page');
+      assert.match(told[0].lost, /lacks: the NAME chunk holds "\?"/, 'the row says the name lost characters');
+      assert.match(told[0].lost, /Cyrillic \(1251\)/, 'and names a page that holds it');
+      assert.equal(told[0].offered, '1251', 'the repair again is offered in that page');
+      assert.equal(told[1].lost, null, 'a name the page holds is not said to lose anything');
+      assert.ok(await browser.accessibleAs('.lost button', 0, {role: 'button', name: 'Repair Карта.dat again'}),
+                'the repair again is a button named for its mission');
+      await browser.click('.lost button');
+      await browser.waitFor(() => document.querySelector('#missions li').dataset.result === 'ok');
+      const [again] = await rowsShown();
+      assert.equal(again.codePage, '1251', 'repaired again in the page offered');
+      assert.equal(await browser.evaluate(() => document.querySelector('#missions .lost')), null,
+                   'nothing lost this time');
+      const got = await browser.download(downloadsOfRow(0), 0);
+      assert.equal(got.bytes.subarray(28, 34).toString('hex'), 'cae0f0f2e000',
+                   'the NAME chunk holds Карта in code page 1251');
+    });
+
+    it('counts the whole session in its status and names what failed', async () => {
+      await choose(missionPaths(['editor.dat', 'editor-head.dat']));
+      assert.equal(await status(), 'Done: 2 missions, 1 failed: editor-head.dat');
+      await browser.chooseFiles('#files', missionPaths(['fixed.dat', 'fixed-head.dat']));
+      await rowsSettled(4);
+      assert.equal(await status(), 'Done: 4 missions, 2 failed: editor-head.dat, fixed-head.dat');
+    });
+
+    it('tells the progress of a large mission at most every few seconds, while its bar moves', async (t) => {
+      const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
+      if (!fs.existsSync(makeMission)) {
+        t.skip(`no ${makeMission} to make a large mission with`);
+        return;
+      }
+      const large = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
+      execFileSync(makeMission, ['--turn-text', String(128 * 1024 * 1024), large]);
+      await clearRows();
+      await browser.evaluate(() => {
+        const heard = [];
+        const moved = [];
+        window.missionfixTestHeard = heard;
+        window.missionfixTestMoved = moved;
+        new MutationObserver(() => heard.push([performance.now(), document.getElementById('status').textContent]))
+          .observe(document.getElementById('status'), {childList: true, characterData: true, subtree: true});
+        new MutationObserver(() => moved.push(performance.now()))
+          .observe(document.getElementById('missions'), {attributes: true, subtree: true, attributeFilter: ['value']});
+      });
+      await browser.chooseFiles('#files', [large]);
+      await rowsDone(1);
+      fs.rmSync(large);
+      const heard = await browser.evaluate(() => window.missionfixTestHeard);
+      const moved = await browser.evaluate(() => window.missionfixTestMoved.length);
+      const progress = heard.filter(([, text]) => / read\.$/.test(text));
+      t.diagnostic(`status said ${heard.length} things, ${progress.length} of them progress; ` +
+                   `the bar moved ${moved} times`);
+      for (let i = 1; i < progress.length; ++i) {
+        const apart = progress[i][0] - progress[i - 1][0];
+        assert.ok(apart >= 3000, `progress said ${apart.toFixed(0)} ms after the last: "${progress[i][1]}"`);
+      }
+      assert.ok(moved > progress.length, 'the bar moves more often than the status speaks');
+      assert.match(heard.at(-1)[1], /^Done: 1 mission\.$/, 'the last word is the session\'s end');
+    });
+
+    it('gives screen readers a control named for each mission and a named, ringed land box', async (t) => {
+      await choose(missionPaths(['editor.dat', 'fixed.dat']));
+      for (const [index, name] of [[0, 'editor.dat'], [1, 'fixed.dat']]) {
+        assert.ok(await browser.accessibleAs('button.full-size', index, {role: 'button', name: `Full size: land of ${name}`}),
+                  `the full-size button of ${name} is named for it`);
+        assert.ok(await browser.accessibleAs('.land', index, {role: 'region', name: `Land of ${name}`}),
+                  `the land box of ${name} is a region named for it`);
+      }
+      assert.ok(await browser.accessibleAs('#status', 0, {role: 'status', name: ''}), 'the status is a status');
+      assert.ok(await browser.accessibleAs('#download-all', 0, {role: 'button', name: 'Download all as zip'}));
+      assert.ok(await browser.accessibleAs('#clear', 0, {role: 'button', name: 'Clear the list'}));
+      // One state convention: the name stays, the pressed state changes.
+      await browser.click('button.full-size', 0);
+      assert.ok(await browser.accessibleAs('button.full-size', 0, {role: 'button', name: 'Full size: land of editor.dat'}),
+                'the name stays when pressed');
+      assert.deepEqual(await browser.evaluate(() => Array.from(document.querySelectorAll('button.full-size'),
+        (b) => b.getAttribute('aria-pressed'))), ['true', 'false'], 'only the pressed one says so');
+      await browser.click('button.full-size', 0);
+      // The keyboard reaches the land box from the row's last download, with the page's ring.
+      await browser.evaluate(() => document.querySelectorAll('#missions li')[0].querySelectorAll('a.download')[1].focus());
+      await browser.press('#missions li:first-child a.download:last-of-type', 'Tab');
+      const focused = await browser.evaluate(() => {
+        const active = document.activeElement;
+        const style = getComputedStyle(active);
+        return {land: active.classList.contains('land'), keyboard: active.matches(':focus-visible'),
+                ring: `${style.outlineWidth} ${style.outlineStyle}`};
+      });
+      if (!focused.land || !focused.keyboard) {
+        t.skip(`${browser.name}'s driven Tab did not ${focused.land ? 'count as the keyboard\'s' : 'move the'} ` +
+               'focus to the land box');
+        return;
+      }
+      assert.equal(focused.ring, '3px solid', 'the land box shows the page\'s 3 px ring');
+    });
+
+    it('tells a touch screen to choose missions, not drop them', async (t) => {
+      if (!browser.emulate) {
+        t.skip(`${browser.name} is not driven as a touch screen here`);
+        return;
+      }
+      await clearRows();
+      // A change of touch screen opens the page anew.
+      const emulated = async (touch) => {
+        await browser.emulate({touch});
+        await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
+      };
+      await emulated(true);
+      try {
+        const shown = await browser.evaluate(() => ({
+          drop: document.querySelector('.pointer-fine').checkVisibility(),
+          choose: document.querySelector('.pointer-coarse').checkVisibility(),
+          status: document.getElementById('status').textContent,
+        }));
+        assert.deepEqual(shown, {drop: false, choose: true, status: 'Ready. Choose missions.'});
+      } finally {
+        await emulated(false);
+      }
+    });
+
+    it('saves the whole session as one zip that unzip and Python read back', async (t) => {
+      const names = ['editor.dat', 'editor-head.dat', 'fixed.dat'];
+      const paths = [...missionPaths(names), named('editor.dat')];
+      const rows = await choose(paths);
+      assert.deepEqual(rows.map((r) => r.result), ['ok', 'fail', 'ok', 'ok']);
+      const got = await browser.download('#download-all');
+      assert.ok(got && got.bytes, 'the zip downloads');
+      assert.match(got.name, /^missionfix-\d{4}-\d\d-\d\d-\d{4}\.zip$/, 'named for the session');
+      const zip = path.join(folder(), got.name);
+      fs.writeFileSync(zip, got.bytes);
+      const tested = spawnSync('unzip', ['-t', zip], {encoding: 'utf8'});
+      if (tested.error) {
+        t.skip(`no unzip here (${tested.error.message})`);
+        return;
+      }
+      assert.equal(tested.status, 0, `unzip -t: ${tested.stdout}${tested.stderr}`);
+      const listed = spawnSync('python3', ['-c', `
+import hashlib, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    assert z.testzip() is None
+    print(json.dumps([[i.filename, hashlib.sha256(z.read(i)).hexdigest()] for i in z.infolist()]))
+`, zip], {encoding: 'utf8'});
+      assert.equal(listed.status, 0, `Python's zipfile: ${listed.stderr}`);
+      const entries = JSON.parse(listed.stdout);
+      const digest = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+      const expected = [];
+      for (const name of ['editor.dat', 'fixed.dat', 'editor.dat']) {
+        for (const output of [`${name}._at`, `${name}.bmp`]) expected.push(digest(path.join(nativeRuns, name, output)));
+      }
+      assert.deepEqual(entries.map(([, hash]) => hash), expected,
+                       'every repaired copy and picture, in the rows\' order, byte for byte the program\'s');
+      assert.deepEqual(entries.slice(0, 4).map(([name]) => name),
+                       ['editor.dat._at', 'editor.dat.bmp', 'fixed.dat._at', 'fixed.dat.bmp']);
+      assert.equal(new Set(entries.map(([name]) => name)).size, entries.length,
+                   `a mission repaired twice is saved twice under names of its own (${entries.map(([n]) => n)})`);
+    });
+
+    it('revokes every address at Clear and empties the list', async () => {
+      await clearRows();
+      // The addresses the page makes and revokes from here on (an image loaded again from a
+      // revoked address may still come from the engine's image cache, so that is no proof).
+      await browser.evaluate(() => {
+        const made = new Set();
+        window.missionfixTestAddresses = made;
+        const create = URL.createObjectURL;
+        const revoke = URL.revokeObjectURL;
+        URL.createObjectURL = (blob) => {
+          const url = create(blob);
+          made.add(url);
+          return url;
+        };
+        URL.revokeObjectURL = (url) => {
+          made.delete(url);
+          revoke(url);
+        };
+      });
+      await browser.chooseFiles('#files', missionPaths(['editor.dat', 'fixed.dat', 'editor-head.dat']));
+      await rowsSettled(3);
+      const shown = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions a.download, #missions img'),
+        (e) => e.href || e.src).filter((url) => window.missionfixTestAddresses.has(url)).length);
+      assert.equal(shown, 6, 'the two downloads and the picture of the two repaired missions are addresses the page made');
+      await browser.click('#clear');
+      const left = await browser.evaluate(() => ({
+        rows: document.querySelectorAll('#missions li').length,
+        session: document.getElementById('session').hidden,
+        status: document.getElementById('status').textContent,
+      }));
+      assert.deepEqual(left, {rows: 0, session: true, status: 'Ready. Choose or drop missions.'});
+      assert.deepEqual(await browser.evaluate(() => Array.from(window.missionfixTestAddresses)), [],
+                       'every address the page made for the rows is revoked');
+    });
+
+    it('lets go of the missions at work or waiting at Clear, and repairs the next', async (t) => {
+      const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
+      if (!fs.existsSync(makeMission)) {
+        t.skip(`no ${makeMission} to make a large mission with`);
+        return;
+      }
+      const large = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
+      execFileSync(makeMission, ['--turn-text', String(64 * 1024 * 1024), large]);
+      await clearRows();
+      await browser.chooseFiles('#files', [large, ...missionPaths(['fixed.dat', 'editor.dat'])]);
+      await browser.waitFor(() => document.querySelector('#missions progress:not([hidden])') !== null,
+                            [], {timeout: 60000});
+      await browser.click('#clear');
+      fs.rmSync(large);
+      const rows = await choose(missionPaths(['editor.dat']));
+      assert.deepEqual(rows.map((r) => r.line), ['OK!'], 'the mission chosen after Clear is repaired');
+      await sleep(1000);
+      assert.equal(await status(), 'Done: 1 mission.', 'the session is only what came after Clear');
+      assert.equal(await browser.evaluate(() => document.querySelectorAll('#missions li').length), 1,
+                   'no row of the cleared missions comes back');
+    });
+
+    it('gives back the memory of 60 missions at Clear', async (t) => {
+      const sixty = fs.mkdtempSync(path.join(folder(), 'sixty-'));
+      const paths = Array.from({length: 60}, (_, i) => {
+        const file = path.join(sixty, `mission-${String(i + 1).padStart(2, '0')}.dat`);
+        fs.linkSync(path.join(missions, 'editor.dat'), file);
+        return file;
+      });
+      const settle = async () => {
+        await sleep(1000);
+        if (browser.collectGarbage) await browser.collectGarbage();
+        await sleep(2000);
+        return browser.memory();
+      };
+      const mib = (bytes) => `${(bytes / 1048576).toFixed(0)} MiB`;
+      await clearRows();
+      const start = await settle();
+      await choose(paths);
+      const full = browser.memory();
+      await browser.click('#clear');
+      const cleared = await settle();
+      const line = (what, m) => `${what} ${mib(m.all)}` + (m.renderers ? ` (renderers ${mib(m.renderers)})` : '');
+      t.diagnostic(`${browser.name} memory of its processes: ${line('at the start', start)}, ` +
+                   `${line('with 60 missions', full)}, ${line('after Clear', cleared)}`);
+      if (!browser.collectGarbage) {
+        t.skip(`${browser.name}'s garbage cannot be collected from the test: what it gives back is only reported`);
+        return;
+      }
+      // Chromium keeps the files in its own process, apart from the page's renderer, whose
+      // allocator keeps some of what it freed for later.
+      const files = (m) => m.all - m.renderers;
+      assert.ok(files(full) - files(start) > 60 * 2 * 1048576,
+                `the files of 60 missions are held while listed (${mib(files(full) - files(start))})`);
+      assert.ok(files(cleared) - files(start) < 16 * 1048576,
+                `the browser gives them back at Clear: ${mib(files(start))} at the start, ` +
+                `${mib(files(cleared))} after`);
+    });
+
+    it('looks right with several missions, a failure and a long name, at phone width and dark', async (t) => {
+      await choose([...missionPaths(['editor.dat', 'editor-head.dat']), named(`${'Долгое имя миссии '.repeat(6)}.dat`)]);
+      await keepScreenshot(`session-${engine}-${from}.png`);
+      await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
+      if (browser.emulate) await browser.emulate({colorScheme: 'dark'});
+      try {
+        const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+        await keepScreenshot(`session-phone${browser.emulate ? '-dark' : ''}-${engine}-${from}.png`);
+        const width = await browser.evaluate(() => innerWidth);
+        if (width > 400) {
+          t.skip(`${browser.name} keeps its window ${width} pixels wide`);
+          return;
+        }
+        assert.ok(overflow <= 0, `nothing scrolls sideways at ${width} pixels (${overflow} px more)`);
+      } finally {
+        if (browser.emulate) await browser.emulate({colorScheme: 'light'});
+        await browser.setViewport({width: 1280, height: 900});
+      }
     });
   });
 
