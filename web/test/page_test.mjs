@@ -385,6 +385,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       }
       assert.equal(first.result, 'fail', `the removed mission's row: ${first.line}`);
       assert.match(first.line, /^FAIL:/, 'a FAIL: line, as the program gives');
+      assert.match(first.explain, /could not read this file/, 'said to be unreadable, not broken');
       assert.deepEqual(first.links, [], 'no download for it');
       assert.equal(second.line, 'OK!', `the next mission is repaired (${second.line})`);
     } finally {
