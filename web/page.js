@@ -81,9 +81,11 @@ const worker = new Worker(URL.createObjectURL(new Blob([workerSource], {type: 't
 const rows = new Map();
 let nextId = 1;
 let ready = false;
-// Download all's zip, while it is made, and its address once made.
+// Download all's zip, while it is made, and its address once made; a zip begun before a Clear
+// is not offered after it.
 let zipping = false;
 let zipUrl = null;
+let clears = 0;
 
 function mebibytes(bytes) {
   return (bytes / 1048576).toFixed(1) + ' MiB';
@@ -464,6 +466,8 @@ function clearSession() {
   rows.clear();
   list.replaceChildren();
   forgetZip();
+  ++clears;
+  zipping = false;
   worker.postMessage({kind: 'clear'});
   showSession();
   input.focus();
@@ -492,12 +496,17 @@ async function downloadAllAsZip() {
   zipping = true;
   showSession();
   const date = new Date();
+  const session = clears;
   try {
     const zip = await missionfixZip(files, {
       date,
-      onProgress: (done, total) => sayProgress('Making the zip: ' + mebibytes(done) + ' of ' +
-                                               mebibytes(total) + ' read.'),
+      onProgress: (done, total) => {
+        if (session === clears) {
+          sayProgress('Making the zip: ' + mebibytes(done) + ' of ' + mebibytes(total) + ' read.');
+        }
+      },
     });
+    if (session !== clears) return;
     forgetZip();
     zipUrl = URL.createObjectURL(zip);
     const link = element('a');
@@ -512,6 +521,7 @@ async function downloadAllAsZip() {
     say('Saving ' + link.download + ': ' + plural(files.length, 'file', 'files') + ', ' +
         mebibytes(zip.size) + '.');
   } catch (error) {
+    if (session !== clears) return;
     zipping = false;
     showSession();
     say('The zip could not be made: ' + (error && error.message ? error.message : error) +
