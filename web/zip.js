@@ -212,7 +212,8 @@ const missionfixZip = (() => {
   function localHeader(entry, stamp) {
     // In a local header, a zip64 extra field holds both sizes (4.5.3).
     const extra = entry.zip64Sizes ? [entry.size, entry.size] : [];
-    const buffer = new ArrayBuffer(kLocalHeaderSize + entry.nameBytes.length + zip64ExtraSize(extra));
+    const size = kLocalHeaderSize + entry.nameBytes.length + zip64ExtraSize(extra);
+    const buffer = new ArrayBuffer(size);
     const view = new DataView(buffer);
     putU32(view, 0, kLocalSignature); //              0: signature
     putU16(view, 4, entry.zip64Sizes ? kVersionZip64 : kVersionClassic); //   4: version needed

@@ -37,7 +37,9 @@ const unzipVersion = versionOf('unzip', ['-v'], /^UnZip [^\n]*/m);
 const pythonVersion = versionOf('python3', ['--version'], /Python \S+/);
 console.log(`zip writer ${zipScript.pathname} under node ${process.version}; ` +
             `read by ${unzipVersion ?? 'no unzip'} and ${pythonVersion ?? 'no python3'} zipfile`);
-const noReaders = !unzipVersion || !pythonVersion ? 'unzip and python3 are needed to read the zips (scripts/test-web.sh installs them)' : false;
+const noReaders = !unzipVersion || !pythonVersion
+    ? 'unzip and python3 are needed to read the zips (scripts/test-web.sh installs them)'
+    : false;
 // puppeteer-core, which drives Chromium for the zip past 4 GiB, is installed by
 // scripts/web-test-tools.sh.
 const browsers = await import('./browsers.mjs').catch((error) => ({missing: error.message}));
@@ -241,16 +243,17 @@ const cases = [
   },
 ];
 
-describe('zips read by unzip and Python', {skip: noReaders}, () => {
+// A suite's skip is not counted as its tests' skips: each test is told.
+describe('zips read by unzip and Python', () => {
   for (const {title, files, names} of cases) {
-    test(title, async () => {
+    test(title, {skip: noReaders}, async () => {
       const read = await checkZip(title, files, names, {date});
       assertClassic(read, names.length);
       for (const member of read.members) assert.deepEqual(member.dateTime, dateTime);
     });
   }
 
-  test('the time is now, in local time, unless given', async () => {
+  test('the time is now, in local time, unless given', {skip: noReaders}, async () => {
     const before = Date.now();
     const {members} = await checkZip('now', [{name: 'a.dat', bytes: lopsided(4)}], ['a.dat'], {});
     const [year, month, day, hours, minutes, seconds] = members[0].dateTime;
@@ -260,43 +263,62 @@ describe('zips read by unzip and Python', {skip: noReaders}, () => {
 });
 
 // The limits lowered to `bytes` (sizes and offsets) or `entries`, and each field on either side
-// of its limit: which entries have a zip64 extra field (sizes "s", the offset "o"), and what the
-// classic end record holds (0xFFFFFFFF or 0xFFFF where the zip64 end record holds the value).
+// of its limit: which entries have a zip64 extra field, of their sizes or offset, and what the
+// classic end record holds (0xFFFFFFFF or 0xFFFF where the zip64 end record holds the value),
+// the offsets and sizes worked out by hand.
 // The entries are named "a.dat", "b.dat" ...: a local header of 35 bytes, 55 with the sizes
 // in a zip64 extra field; a central header of 51, and 20 more for the sizes, 12 for the offset.
 const kMax32 = 0xffffffff;
 const zip64Cases = [
-  {title: 'a size at the limit', sizes: [100, 99], limits: {bytes: 100}, extras: ['s', 'o'],
-   directory: {offset: 289, size: 134}, end: [2, kMax32, kMax32]},
-  {title: 'a size one below the limit', sizes: [99], limits: {bytes: 100}, extras: [''],
-   directory: {offset: 134, size: 51}, end: [1, 51, kMax32]},
-  {title: 'an offset at the limit', sizes: [65, 0, 0], limits: {bytes: 100}, extras: ['', 'o', 'o'],
-   directory: {offset: 170, size: 177}, end: [3, kMax32, kMax32]},
-  {title: 'an offset one below the limit', sizes: [65, 0, 0], limits: {bytes: 101}, extras: ['', '', 'o'],
-   directory: {offset: 170, size: 165}, end: [3, kMax32, kMax32]},
-  {title: 'the directory\'s offset at the limit', sizes: [65, 0], limits: {bytes: 135}, extras: ['', ''],
-   directory: {offset: 135, size: 102}, end: [2, 102, kMax32]},
-  {title: 'the directory\'s offset one below the limit', sizes: [65, 0], limits: {bytes: 136}, extras: ['', ''],
-   directory: {offset: 135, size: 102}, end: [2, 102, 135], classic: true},
-  {title: 'the directory\'s size at the limit', sizes: [0, 0, 0], limits: {bytes: 153}, extras: ['', '', ''],
-   directory: {offset: 105, size: 153}, end: [3, kMax32, 105]},
-  {title: 'the directory\'s size one below the limit', sizes: [0, 0, 0], limits: {bytes: 154}, extras: ['', '', ''],
-   directory: {offset: 105, size: 153}, end: [3, 153, 105], classic: true},
-  {title: 'a count of entries at the limit', sizes: [1, 2, 3], limits: {entries: 3}, extras: ['', '', ''],
-   directory: {offset: 111, size: 153}, end: [0xffff, 153, 111]},
-  {title: 'a count of entries one below the limit', sizes: [1, 2, 3], limits: {entries: 4}, extras: ['', '', ''],
-   directory: {offset: 111, size: 153}, end: [3, 153, 111], classic: true},
+  {title: 'a size at the limit', sizes: [100, 99], limits: {bytes: 100},
+   extras: ['sizes', 'offset 155'], directory: {offset: 289, size: 134},
+   end: [2, kMax32, kMax32]},
+  {title: 'a size one below the limit', sizes: [99], limits: {bytes: 100},
+   extras: [''], directory: {offset: 134, size: 51},
+   end: [1, 51, kMax32]},
+  {title: 'an offset at the limit', sizes: [65, 0, 0], limits: {bytes: 100},
+   extras: ['', 'offset 100', 'offset 135'], directory: {offset: 170, size: 177},
+   end: [3, kMax32, kMax32]},
+  {title: 'an offset one below the limit', sizes: [65, 0, 0], limits: {bytes: 101},
+   extras: ['', '', 'offset 135'], directory: {offset: 170, size: 165},
+   end: [3, kMax32, kMax32]},
+  {title: 'the directory\'s offset at the limit', sizes: [65, 0], limits: {bytes: 135},
+   extras: ['', ''], directory: {offset: 135, size: 102},
+   end: [2, 102, kMax32]},
+  {title: 'the directory\'s offset one below the limit', sizes: [65, 0], limits: {bytes: 136},
+   extras: ['', ''], directory: {offset: 135, size: 102},
+   end: [2, 102, 135], classic: true},
+  {title: 'the directory\'s size at the limit', sizes: [0, 0, 0], limits: {bytes: 153},
+   extras: ['', '', ''], directory: {offset: 105, size: 153},
+   end: [3, kMax32, 105]},
+  {title: 'the directory\'s size one below the limit', sizes: [0, 0, 0], limits: {bytes: 154},
+   extras: ['', '', ''], directory: {offset: 105, size: 153},
+   end: [3, 153, 105], classic: true},
+  {title: 'a count of entries at the limit', sizes: [1, 2, 3], limits: {entries: 3},
+   extras: ['', '', ''], directory: {offset: 111, size: 153},
+   end: [0xffff, 153, 111]},
+  {title: 'a count of entries one below the limit', sizes: [1, 2, 3], limits: {entries: 4},
+   extras: ['', '', ''], directory: {offset: 111, size: 153},
+   end: [3, 153, 111], classic: true},
 ];
 
-describe('ZIP64 from a lowered limit, read by unzip and Python', {skip: noReaders}, () => {
+// The zip64 extra field a case names, as Python gives it in hexadecimal: "sizes" (both, of
+// `size`) or "offset N".
+function zip64Extra(named, size) {
+  if (named === 'sizes') return `01001000${hex64(size)}${hex64(size)}`;
+  if (named.startsWith('offset ')) return `01000800${hex64(Number(named.slice(7)))}`;
+  return '';
+}
+
+describe('ZIP64 from a lowered limit, read by unzip and Python', () => {
   for (const {title, sizes, limits, extras, directory, end, classic} of zip64Cases) {
-    test(title, async () => {
-      const files = sizes.map((size, index) => ({name: `${'abc'[index]}.dat`, bytes: lopsided(size, index)}));
+    test(title, {skip: noReaders}, async () => {
+      const files = sizes.map((size, index) => ({name: `${'abc'[index]}.dat`,
+                                                 bytes: lopsided(size, index)}));
       const names = files.map((file) => file.name);
       const read = await checkZip(title, files, names, {date, zip64From: limits});
       read.members.forEach((member, index) => {
-        const expected = extras[index] === 's' ? `01001000${hex64(sizes[index])}${hex64(sizes[index])}`
-            : extras[index] === 'o' ? `01000800${hex64(member.offset)}` : '';
+        const expected = zip64Extra(extras[index], sizes[index]);
         assert.equal(member.extra, expected, `${member.name}'s extra field`);
         assert.equal(member.versionNeeded, expected ? 45 : 20, `${member.name}'s version needed`);
       });
@@ -335,10 +357,10 @@ const chromiumCannot = await (async () => {
   return false;
 })();
 
-describe('a zip past 4 GiB made in Chromium, read by unzip and Python', {skip: chromiumCannot}, () => {
+describe('a zip past 4 GiB made in Chromium, read by unzip and Python', () => {
   const mebibytes = 4097;
   const size = mebibytes * 2 ** 20;
-  test('its sizes, offsets and directory past 0xFFFFFFFF are in the ZIP64 form', async () => {
+  test('its sizes, offsets and directory past 0xFFFFFFFF are in the ZIP64 form', {skip: chromiumCannot}, async () => {
     const folder = fs.mkdtempSync(path.join(work, 'large-'));
     try {
       const archive = await zipInChromium(folder, mebibytes);
@@ -357,7 +379,8 @@ describe('a zip past 4 GiB made in Chromium, read by unzip and Python', {skip: c
       // The large entry's local header has its sizes in a zip64 extra field (30 + 9 + 20
       // bytes); the small one's (30 + 9) follows its bytes.
       const after = 59 + size;
-      assert.deepEqual(report.members.map((m) => [m.name, m.size, m.offset, m.extra, m.versionNeeded, m.same]), [
+      const read = report.members.map((m) => [m.name, m.size, m.offset, m.extra, m.versionNeeded, m.same]);
+      assert.deepEqual(read, [
         ['large.dat', size, 0, `01001000${hex64(size)}${hex64(size)}`, 45, true],
         ['after.bmp', 1000, after, `01000800${hex64(after)}`, 45, true],
       ]);
@@ -385,7 +408,8 @@ async function zipInChromium(folder, mebibytes) {
     await page.goto(pathToFileURL(blank).href);
     const downloads = path.join(folder, 'downloads');
     const cdp = await browser.target().createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true});
+    await cdp.send('Browser.setDownloadBehavior',
+                   {behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true});
     const saved = new Promise((resolve) => cdp.on('Browser.downloadProgress', (event) => {
       if (event.state !== 'inProgress') resolve(event);
     }));
@@ -426,21 +450,24 @@ describe('the CRC-32', () => {
     test(`of ${title}`, () => assert.equal(missionfixZip.crc32(0, bytes), crc));
   }
 
-  test('in pieces of every length and alignment, as Python\'s zlib gives it whole', () => {
+  const noZlib = !pythonVersion && 'python3 is needed for its zlib';
+  test('in pieces of every length and alignment, as Python\'s zlib gives it whole', {skip: noZlib}, () => {
     const whole = lopsided(4099, 9);
-    const expected = Number(execFileSync('python3', ['-c', 'import sys, zlib; print(zlib.crc32(sys.stdin.buffer.read()))'],
-                                         {input: whole, encoding: 'utf8'}));
+    const zlibCrc = 'import sys, zlib; print(zlib.crc32(sys.stdin.buffer.read()))';
+    const expected = Number(execFileSync('python3', ['-c', zlibCrc], {input: whole, encoding: 'utf8'}));
     for (const start of [0, 1, 2, 3, 5, 7]) {
       // Pieces of a buffer that starts `start` bytes into its ArrayBuffer.
       const shifted = new Uint8Array(new ArrayBuffer(whole.length + start), start);
       shifted.set(whole);
       for (const piece of [1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 1000, 4099]) {
         let crc = 0;
-        for (let at = 0; at < shifted.length; at += piece) crc = missionfixZip.crc32(crc, shifted.subarray(at, at + piece));
+        for (let at = 0; at < shifted.length; at += piece) {
+          crc = missionfixZip.crc32(crc, shifted.subarray(at, at + piece));
+        }
         assert.equal(crc, expected, `from byte ${start}, pieces of ${piece}`);
       }
     }
-  }, {skip: !pythonVersion && 'python3 is needed for its zlib'});
+  });
 });
 
 describe('what the writer reports and refuses', () => {
@@ -483,9 +510,12 @@ describe('what the writer reports and refuses', () => {
     ['a file without a name', () => missionfixZip([{blob: new Blob([])}]), TypeError],
     ['a date that is not one', () => missionfixZip([], {date: new Date(NaN)}), TypeError],
     ['a date of another kind', () => missionfixZip([], {date: '2025-01-01'}), TypeError],
-    ['a name longer than 65535 bytes of UTF-8', () => missionfixZip([{name: 'я'.repeat(40000), blob: new Blob([])}]), RangeError],
-    ['a file that fails when read', () => missionfixZip([{name: 'a', blob: new FailingBlob(['x'])}]), /the file is gone/],
-    ['a file shorter than its size', () => missionfixZip([{name: 'a', blob: new ShortBlob(['xyz'])}]), /3 bytes gave 2 bytes/],
+    ['a name longer than 65535 bytes of UTF-8',
+     () => missionfixZip([{name: 'я'.repeat(40000), blob: new Blob([])}]), RangeError],
+    ['a file that fails when read',
+     () => missionfixZip([{name: 'a', blob: new FailingBlob(['x'])}]), /the file is gone/],
+    ['a file shorter than its size',
+     () => missionfixZip([{name: 'a', blob: new ShortBlob(['xyz'])}]), /3 bytes gave 2 bytes/],
   ];
   for (const [title, write, error] of refused) {
     test(`refuses ${title}`, () => assert.rejects(write, error));
@@ -494,7 +524,8 @@ describe('what the writer reports and refuses', () => {
   test('the dates MS-DOS cannot hold are its first and last', async () => {
     const stamps = [];
     for (const when of [new Date(1970, 0, 1), new Date(2200, 5, 5)]) {
-      const bytes = new Uint8Array(await (await missionfixZip([{name: 'a', blob: new Blob([])}], {date: when})).arrayBuffer());
+      const zip = await missionfixZip([{name: 'a', blob: new Blob([])}], {date: when});
+      const bytes = new Uint8Array(await zip.arrayBuffer());
       const view = new DataView(bytes.buffer);
       stamps.push([view.getUint16(12, true), view.getUint16(10, true)]);
     }
