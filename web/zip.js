@@ -69,6 +69,7 @@ const missionfixZip = (() => {
   const kMaxNameBytes = 0xffff;
 
   const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
 
   // CRC-32 (the polynomial 0xEDB88320, reflected) by slicing-by-8: table k gives the CRC of a
   // byte followed by k zero bytes, so that eight bytes are taken in each step, read as two
@@ -154,9 +155,10 @@ const missionfixZip = (() => {
     };
   }
 
-  // A name that extracts as one file in the folder the zip is extracted into.
+  // A name that extracts as one file in the folder the zip is extracted into, with each lone
+  // surrogate as U+FFFD, as its UTF-8 will have it, so that names are compared as written.
   function plainFileName(name) {
-    const plain = name.replace(/[/\\]/g, '_');
+    const plain = decoder.decode(encoder.encode(name)).replace(/[/\\]/g, '_');
     return plain === '' || plain === '.' || plain === '..' ? '_' : plain;
   }
 

@@ -200,11 +200,13 @@ const cases = [
     title: 'the same names again, numbered before the extension, without regard to case',
     files: [
       'hill.dat', 'hill.bmp', 'hill.dat', 'hill.bmp', 'hill.dat', 'HILL.DAT', 'hill (2).dat',
-      'notes', 'notes', '.dat', '.dat', 'a.b.c', 'a.b.c',
+      'notes', 'notes', '.dat', '.dat', 'a.b.c', 'a.b.c', 'x\ud800.dat', 'x\udbff.dat',
     ].map((name, index) => ({name, bytes: lopsided(10 + index, index)})),
+    // Lone surrogates are written as U+FFFD, and then the same.
     names: [
       'hill.dat', 'hill.bmp', 'hill (2).dat', 'hill (2).bmp', 'hill (3).dat', 'HILL (4).DAT',
       'hill (2) (2).dat', 'notes', 'notes (2)', '.dat', '.dat (2)', 'a.b.c', 'a.b (2).c',
+      'x\ufffd.dat', 'x\ufffd (2).dat',
     ],
   },
   {
