@@ -17,6 +17,10 @@
 #   firefox   from http://127.0.0.1 (a server of the test's own, which sees every request)
 #   webkit    from http://127.0.0.1, and from file://
 #
+# Before the browsers, the zip writer of the page's "Download all" (web/test/zip_test.mjs) in
+# node, its zips read by Debian's unzip and Python's zipfile, and one zip past 4 GiB made in
+# Chromium.
+#
 # The engines after Chromium compare the fuzzing seeds and WEB_SAMPLE_COUNT (40) of the other
 # missions. WEB_ENGINES (all four runs by default: "chromium firefox webkit-http webkit-file")
 # chooses runs. Screenshots are kept in WEB_BUILD/test-artifacts/. Every run goes on whatever
@@ -32,6 +36,24 @@ seed=${WEB_COMPARE_SEED:-$(( $(date +%s) % 1000000 * 1000 ))}
 
 # WebKitGTK's MiniBrowser comes with libwebkit2gtk-4.1-0, on which webkit2gtk-driver depends.
 bash "$root/scripts/web-test-tools.sh" chromium firefox-esr webkit2gtk-driver xvfb
+# The readers of the zip writer's zips.
+bash "$root/scripts/ensure-packages.sh" unzip python3
+
+mkdir -p "$web/test-artifacts"
+failed=()
+summary=()
+# TAP: what the tests print, and the runner's closing counts, are lines of "# ".
+counts_of() {
+    grep -E '^# (pass|fail|skipped) ' "$1" | sed 's/^# //' | paste -sd ' ' -
+}
+
+echo "== zip: the zip writer in node"
+log=$web/test-artifacts/zip.log
+started=$(date +%s)
+status=0
+node --test-reporter=tap "$root/web/test/zip_test.mjs" 2>&1 | tee "$log" || status=$?
+summary+=("zip: $(sed -n 's/^\(# \)\{0,1\}zip writer .* under \(node [^;]*\);.*/\2/p' "$log" | head -n 1), $(counts_of "$log"), in $(( $(date +%s) - started )) s")
+[ "$status" -eq 0 ] || failed+=("zip")
 
 work=$web/test-work
 rm -rf "$work"
@@ -72,9 +94,6 @@ if [ -f "$windows_names" ]; then
     exe_names=(--exe-names "$windows_names")
 fi
 
-mkdir -p "$web/test-artifacts"
-failed=()
-summary=()
 for run in $runs; do
     engine=${run%%-*}
     from=file
@@ -99,9 +118,8 @@ for run in $runs; do
         --artifacts "$web/test-artifacts" \
         "${only_some[@]}" "${exe_names[@]}" 2>&1 | tee "$log" || status=$?
     seconds=$(( $(date +%s) - started ))
-    # TAP: what the tests print, and the runner's closing counts, are lines of "# ".
     under=$(sed -n 's/^\(# \)\{0,1\}page .* under \(.*\) (.*); compared with .*/\2/p' "$log" | head -n 1)
-    counts=$(grep -E '^# (pass|fail|skipped) ' "$log" | sed 's/^# //' | paste -sd ' ' -)
+    counts=$(counts_of "$log")
     summary+=("$run: ${under:-(did not start)} from $from, $counts, in $seconds s")
     [ "$status" -eq 0 ] || failed+=("$run")
 done

@@ -2,7 +2,8 @@
 # the worker's script put in where it names them. The worker's script is the core's module,
 # its WebAssembly as base64 text (missionfixWasm, which worker.js decodes and hands to the
 # module), the code-page tables (TABLES, packed by pack_code_pages.mjs), the list of pages and
-# worker.js; the page's own script needs only the list.
+# worker.js; the page's own script is the list, the zip writer of its "Download all" (zip.js)
+# and page.js.
 #
 #   cmake -DSOURCE=web -DCORE=missionfix-web.js -DWASM=missionfix-web.wasm
 #         -DTABLES=code_page_tables.js -DVERSION=1.0.0
@@ -12,6 +13,7 @@ file(READ ${SOURCE}/page.html page)
 file(READ ${SOURCE}/page.css style)
 file(READ ${SOURCE}/page.js script)
 file(READ ${SOURCE}/code_pages.js code_pages)
+file(READ ${SOURCE}/zip.js zip)
 file(READ ${TABLES} code_page_tables)
 file(READ ${CORE} core)
 file(READ ${SOURCE}/worker.js worker)
@@ -28,7 +30,7 @@ function(inert_in_script name)
   set(${name} "${text}" PARENT_SCOPE)
 endfunction()
 set(worker_script "${core}\nconst missionfixWasm = '${wasm}';\n${code_page_tables}\n${code_pages}\n${worker}")
-set(script "${code_pages}\n${script}")
+set(script "${code_pages}\n${zip}\n${script}")
 inert_in_script(worker_script)
 inert_in_script(script)
 

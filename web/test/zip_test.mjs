@@ -1,0 +1,537 @@
+// The page's zip writer (web/zip.js, "Download all"), run in node as the page runs it (a plain
+// script, its one global function), on Blobs as the page holds them. Each zip is written to a
+// file and read by two readers of other hands: Debian's unzip (`unzip -t`, its list of names,
+// and an extraction into an empty folder) and Python's zipfile (testzip(), then every member
+// read back and compared byte for byte with its file, name for name, with its date and the
+// form of its headers). ZIP64 is checked from a limit the writer is told to lower, which takes
+// the same paths as a zip past 4 GiB.
+//
+//   node --test zip_test.mjs
+import assert from 'node:assert/strict';
+import {execFileSync, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {Readable} from 'node:stream';
+import {pipeline} from 'node:stream/promises';
+import {after, describe, test} from 'node:test';
+import {pathToFileURL} from 'node:url';
+import vm from 'node:vm';
+
+const zipScript = new URL('../zip.js', import.meta.url);
+const missionfixZip = vm.runInThisContext(
+    `${fs.readFileSync(zipScript, 'utf8')}\nmissionfixZip`, {filename: zipScript.pathname});
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-zip-'));
+after(() => fs.rmSync(work, {recursive: true, force: true}));
+
+// The readers, found on the PATH; their versions are printed with the run.
+function versionOf(program, args, pattern) {
+  const run = spawnSync(program, args, {encoding: 'utf8'});
+  if (run.error) return null;
+  return `${(`${run.stdout}\n${run.stderr}`.match(pattern) ?? ['?'])[0]} (${whichOf(program)})`;
+}
+function whichOf(program) {
+  return spawnSync('sh', ['-c', `command -v ${program}`], {encoding: 'utf8'}).stdout.trim();
+}
+const unzipVersion = versionOf('unzip', ['-v'], /^UnZip [^\n]*/m);
+const pythonVersion = versionOf('python3', ['--version'], /Python \S+/);
+console.log(`zip writer ${zipScript.pathname} under node ${process.version}; ` +
+            `read by ${unzipVersion ?? 'no unzip'} and ${pythonVersion ?? 'no python3'} zipfile`);
+const noReaders = !unzipVersion || !pythonVersion
+    ? 'unzip and python3 are needed to read the zips (scripts/test-web.sh installs them)'
+    : false;
+// puppeteer-core, which drives Chromium for the zip past 4 GiB, is installed by
+// scripts/web-test-tools.sh.
+const browsers = await import('./browsers.mjs').catch((error) => ({missing: error.message}));
+// unzip prints and takes names in the locale's character set.
+const utf8 = {...process.env, LC_ALL: 'C.UTF-8'};
+
+// Bytes where every position differs from its neighbours, so that a shifted or swapped piece
+// shows.
+function lopsided(length, seed = 1) {
+  const bytes = new Uint8Array(length);
+  for (let i = 0; i < length; i++) bytes[i] = (i * 31 + (i >> 8) * 7 + seed * 13) & 0xff;
+  return bytes;
+}
+
+// A Blob of `bytes` in parts of `piece` bytes: node's Blob streams a part as one chunk, a
+// browser's in chunks of its own size.
+function inPieces(bytes, piece) {
+  const parts = [];
+  for (let at = 0; at < bytes.length; at += piece) parts.push(bytes.subarray(at, at + piece));
+  return new Blob(parts);
+}
+
+async function writeBlob(blob, file) {
+  await pipeline(Readable.fromWeb(blob.stream()), fs.createWriteStream(file));
+}
+
+// Python's view of a zip: testzip()'s answer, and for each member its name, header fields and
+// whether its bytes equal the expected ones, read in pieces: the concatenation of the files the
+// manifest names for it, in order.
+const pythonReader = `
+import json, sys, zipfile
+archive, manifest = sys.argv[1], json.load(open(sys.argv[2]))
+with zipfile.ZipFile(archive) as z:
+    report = {'testzip': z.testzip(), 'members': []}
+    for info, parts in zip(z.infolist(), manifest + [None] * len(z.infolist())):
+        same = parts is not None
+        with z.open(info) as member:
+            for part in parts or []:
+                expected = open(part, 'rb').read()
+                same = same and member.read(len(expected)) == expected
+            same = same and member.read(1) == b''
+        report['members'].append({
+            'name': info.filename, 'size': info.file_size, 'compressedSize': info.compress_size,
+            'crc': info.CRC, 'method': info.compress_type, 'flags': info.flag_bits,
+            'dateTime': list(info.date_time), 'extra': info.extra.hex(),
+            'versionNeeded': info.extract_version, 'offset': info.header_offset, 'same': same})
+print(json.dumps(report))
+`;
+
+// Where each entry's bytes are, for the readers: a file of its own.
+function partsOf(files, folder) {
+  return files.map((file, index) => {
+    const part = path.join(folder, `expected-${index}`);
+    fs.writeFileSync(part, file.bytes);
+    return [part];
+  });
+}
+
+async function zipOf(files, options) {
+  const blobs = files.map((file) => ({name: file.name, blob: file.blob ?? new Blob([file.bytes])}));
+  return missionfixZip(blobs, options);
+}
+
+// The end records, read from the end of the zip file: the classic record (no comment is
+// written), and the zip64 end record when its locator stands before it (with no extensible
+// data, the record is right before its locator).
+function endRecords(file) {
+  const fileSize = fs.statSync(file).size;
+  const tail = Buffer.alloc(Math.min(fileSize, 56 + 20 + 22));
+  const fd = fs.openSync(file, 'r');
+  fs.readSync(fd, tail, 0, tail.length, fileSize - tail.length);
+  fs.closeSync(fd);
+  const end = tail.length - 22;
+  assert.equal(tail.readUInt32LE(end), 0x06054b50, 'the zip ends with its end record');
+  const locator = end - 20;
+  const zip64 = locator >= 0 && tail.readUInt32LE(locator) === 0x07064b50;
+  const record = {
+    entries: tail.readUInt16LE(end + 10),
+    directorySize: tail.readUInt32LE(end + 12),
+    directoryOffset: tail.readUInt32LE(end + 16),
+    zip64,
+  };
+  if (zip64) {
+    const at = locator - 56;
+    assert.equal(Number(tail.readBigUInt64LE(locator + 8)), fileSize - tail.length + at,
+                 'the locator names the zip64 end record');
+    assert.equal(tail.readUInt32LE(at), 0x06064b50, 'the zip64 end record');
+    record.zip64Entries = Number(tail.readBigUInt64LE(at + 32));
+    record.zip64DirectorySize = Number(tail.readBigUInt64LE(at + 40));
+    record.zip64DirectoryOffset = Number(tail.readBigUInt64LE(at + 48));
+  }
+  return record;
+}
+
+// Writes the zip, has unzip test, list and extract it and Python read it; checks what both
+// say against the files and the names expected. Answers Python's report and the end records.
+async function checkZip(title, files, names, options) {
+  const folder = fs.mkdtempSync(path.join(work, 'case-'));
+  const archive = path.join(folder, 'all.zip');
+  await writeBlob(await zipOf(files, options), archive);
+
+  const tested = spawnSync('unzip', ['-t', archive], {encoding: 'utf8', env: utf8});
+  if (names.length === 0) {
+    // unzip's status 1 is a warning: an empty zip is the one it gives.
+    assert.equal(tested.status, 1, tested.stdout + tested.stderr);
+    assert.match(tested.stdout + tested.stderr, /zipfile is empty/);
+  } else {
+    assert.equal(tested.status, 0, `unzip -t on ${title}:\n${tested.stdout}${tested.stderr}`);
+    assert.match(tested.stdout, /No errors detected/);
+    const listed = execFileSync('unzip', ['-Z1', archive], {encoding: 'utf8', env: utf8});
+    assert.deepEqual(listed.split('\n').filter(Boolean), names, 'the names unzip reads');
+    // Extracted into an empty folder, every entry is a file of that folder, none elsewhere.
+    const into = path.join(folder, 'extracted');
+    execFileSync('unzip', ['-q', archive, '-d', into], {env: utf8});
+    assert.deepEqual(fs.readdirSync(into).sort(), [...names].sort(), 'what unzip extracts');
+    names.forEach((name, index) => assert.ok(
+        Buffer.from(fs.readFileSync(path.join(into, name))).equals(Buffer.from(files[index].bytes)),
+        `unzip extracts ${name} as it was`));
+  }
+
+  const manifest = path.join(folder, 'manifest.json');
+  fs.writeFileSync(manifest, JSON.stringify(partsOf(files, folder)));
+  const report = JSON.parse(execFileSync('python3', ['-c', pythonReader, archive, manifest],
+                                         {encoding: 'utf8'}));
+  assert.equal(report.testzip, null, 'Python finds no bad CRC');
+  assert.deepEqual(report.members.map((m) => m.name), names, 'the names Python reads');
+  report.members.forEach((member, index) => {
+    assert.ok(member.same, `Python reads ${member.name} as it was`);
+    assert.equal(member.size, files[index].bytes.length);
+    assert.equal(member.compressedSize, member.size);
+    assert.equal(member.method, 0, 'stored');
+    assert.equal(member.flags & 0x0800, 0x0800, 'the UTF-8 flag');
+  });
+  const end = endRecords(archive);
+  fs.rmSync(folder, {recursive: true, force: true});
+  return {members: report.members, end};
+}
+
+// A zip below the ZIP64 limits is classic: no extra field, version 2.0, no zip64 end record.
+function assertClassic({members, end}, count) {
+  for (const member of members) {
+    assert.equal(member.extra, '', `${member.name}: no extra field`);
+    assert.equal(member.versionNeeded, 20, `${member.name}: version 2.0 needed`);
+  }
+  assert.equal(end.zip64, false, 'no zip64 end record');
+  assert.equal(end.entries, count);
+}
+
+const date = new Date(2025, 2, 9, 17, 41, 58);
+const dateTime = [2025, 3, 9, 17, 41, 58];
+const longName = 'L'.repeat(251) + '.dat'; // 255 UTF-16 units, the longest a name may be
+
+// Each case: the files ({name, bytes}) in the order given, and the names the zip holds for them.
+const cases = [
+  {title: 'no files: an empty zip', files: [], names: []},
+  {title: 'one mission', files: [{name: 'hill.dat', bytes: lopsided(1000)}], names: ['hill.dat']},
+  {
+    title: 'the same names again, numbered before the extension, without regard to case',
+    files: [
+      'hill.dat', 'hill.bmp', 'hill.dat', 'hill.bmp', 'hill.dat', 'HILL.DAT', 'hill (2).dat',
+      'notes', 'notes', '.dat', '.dat', 'a.b.c', 'a.b.c', 'x\ud800.dat', 'x\udbff.dat',
+    ].map((name, index) => ({name, bytes: lopsided(10 + index, index)})),
+    // Lone surrogates are written as U+FFFD, and then the same.
+    names: [
+      'hill.dat', 'hill.bmp', 'hill (2).dat', 'hill (2).bmp', 'hill (3).dat', 'HILL (4).DAT',
+      'hill (2) (2).dat', 'notes', 'notes (2)', '.dat', '.dat (2)', 'a.b.c', 'a.b (2).c',
+      'x\ufffd.dat', 'x\ufffd (2).dat',
+    ],
+  },
+  {
+    title: 'names beyond ASCII: Cyrillic, CJK, an emoji, and the longest',
+    files: ['Миссия у реки.dat', '任务地图 山.bmp', 'land 🗺️🏔.bmp', 'Ünïcödé – Ωmega.dat', longName]
+        .map((name, index) => ({name, bytes: lopsided(100 + index, index)})),
+    names: ['Миссия у реки.dat', '任务地图 山.bmp', 'land 🗺️🏔.bmp', 'Ünïcödé – Ωmega.dat', longName],
+  },
+  {
+    title: 'names that would leave the folder become plain names in it',
+    files: ['../up.dat', '..', '.', '', 'dir/in.dat', 'C:\\Windows\\x.bmp', '/root.dat', '\\\\host\\s']
+        .map((name, index) => ({name, bytes: lopsided(3 + index, index)})),
+    names: ['.._up.dat', '_', '_ (2)', '_ (3)', 'dir_in.dat', 'C:_Windows_x.bmp', '_root.dat', '__host_s'],
+  },
+  {
+    title: 'empty files: a Blob of no parts, of an empty buffer, an empty File, among others',
+    files: [
+      {name: 'none.dat', bytes: new Uint8Array(0), blob: new Blob([])},
+      {name: 'a.bmp', bytes: lopsided(7)},
+      {name: 'empty.dat', bytes: new Uint8Array(0), blob: new Blob([new Uint8Array(0)])},
+      {name: 'file.bmp', bytes: new Uint8Array(0), blob: new File([], 'chosen.bmp')},
+    ],
+    names: ['none.dat', 'a.bmp', 'empty.dat', 'file.bmp'],
+  },
+  {
+    title: 'a file of several MiB, read in many chunks, between small ones',
+    files: [
+      {name: 'small.dat', bytes: lopsided(5)},
+      (() => {
+        const bytes = lopsided(5 * 1024 * 1024 + 3, 2);
+        return {name: 'large.dat', bytes, blob: inPieces(bytes, 65537)};
+      })(),
+      {name: 'small.bmp', bytes: lopsided(9, 3)},
+    ],
+    names: ['small.dat', 'large.dat', 'small.bmp'],
+  },
+];
+
+// A suite's skip is not counted as its tests' skips: each test is told.
+describe('zips read by unzip and Python', () => {
+  for (const {title, files, names} of cases) {
+    test(title, {skip: noReaders}, async () => {
+      const read = await checkZip(title, files, names, {date});
+      assertClassic(read, names.length);
+      for (const member of read.members) assert.deepEqual(member.dateTime, dateTime);
+    });
+  }
+
+  test('the time is now, in local time, unless given', {skip: noReaders}, async () => {
+    const before = Date.now();
+    const {members} = await checkZip('now', [{name: 'a.dat', bytes: lopsided(4)}], ['a.dat'], {});
+    const [year, month, day, hours, minutes, seconds] = members[0].dateTime;
+    const written = new Date(year, month - 1, day, hours, minutes, seconds).getTime();
+    assert.ok(written >= before - 2000 && written <= Date.now(), `written ${members[0].dateTime}`);
+  });
+});
+
+// The limits lowered to `bytes` (sizes and offsets) or `entries`, and each field on either side
+// of its limit: which entries have a zip64 extra field, of their sizes or offset, and what the
+// classic end record holds (0xFFFFFFFF or 0xFFFF where the zip64 end record holds the value),
+// the offsets and sizes worked out by hand.
+// The entries are named "a.dat", "b.dat" ...: a local header of 35 bytes, 55 with the sizes
+// in a zip64 extra field; a central header of 51, and 20 more for the sizes, 12 for the offset.
+const kMax32 = 0xffffffff;
+const zip64Cases = [
+  {title: 'a size at the limit', sizes: [100, 99], limits: {bytes: 100},
+   extras: ['sizes', 'offset 155'], directory: {offset: 289, size: 134},
+   end: [2, kMax32, kMax32]},
+  {title: 'a size one below the limit', sizes: [99], limits: {bytes: 100},
+   extras: [''], directory: {offset: 134, size: 51},
+   end: [1, 51, kMax32]},
+  {title: 'an offset at the limit', sizes: [65, 0, 0], limits: {bytes: 100},
+   extras: ['', 'offset 100', 'offset 135'], directory: {offset: 170, size: 177},
+   end: [3, kMax32, kMax32]},
+  {title: 'an offset one below the limit', sizes: [65, 0, 0], limits: {bytes: 101},
+   extras: ['', '', 'offset 135'], directory: {offset: 170, size: 165},
+   end: [3, kMax32, kMax32]},
+  {title: 'the directory\'s offset at the limit', sizes: [65, 0], limits: {bytes: 135},
+   extras: ['', ''], directory: {offset: 135, size: 102},
+   end: [2, 102, kMax32]},
+  {title: 'the directory\'s offset one below the limit', sizes: [65, 0], limits: {bytes: 136},
+   extras: ['', ''], directory: {offset: 135, size: 102},
+   end: [2, 102, 135], classic: true},
+  {title: 'the directory\'s size at the limit', sizes: [0, 0, 0], limits: {bytes: 153},
+   extras: ['', '', ''], directory: {offset: 105, size: 153},
+   end: [3, kMax32, 105]},
+  {title: 'the directory\'s size one below the limit', sizes: [0, 0, 0], limits: {bytes: 154},
+   extras: ['', '', ''], directory: {offset: 105, size: 153},
+   end: [3, 153, 105], classic: true},
+  {title: 'a count of entries at the limit', sizes: [1, 2, 3], limits: {entries: 3},
+   extras: ['', '', ''], directory: {offset: 111, size: 153},
+   end: [0xffff, 153, 111]},
+  {title: 'a count of entries one below the limit', sizes: [1, 2, 3], limits: {entries: 4},
+   extras: ['', '', ''], directory: {offset: 111, size: 153},
+   end: [3, 153, 111], classic: true},
+];
+
+// The zip64 extra field a case names, as Python gives it in hexadecimal: "sizes" (both, of
+// `size`) or "offset N".
+function zip64Extra(named, size) {
+  if (named === 'sizes') return `01001000${hex64(size)}${hex64(size)}`;
+  if (named.startsWith('offset ')) return `01000800${hex64(Number(named.slice(7)))}`;
+  return '';
+}
+
+describe('ZIP64 from a lowered limit, read by unzip and Python', () => {
+  for (const {title, sizes, limits, extras, directory, end, classic} of zip64Cases) {
+    test(title, {skip: noReaders}, async () => {
+      const files = sizes.map((size, index) => ({name: `${'abc'[index]}.dat`,
+                                                 bytes: lopsided(size, index)}));
+      const names = files.map((file) => file.name);
+      const read = await checkZip(title, files, names, {date, zip64From: limits});
+      read.members.forEach((member, index) => {
+        const expected = zip64Extra(extras[index], sizes[index]);
+        assert.equal(member.extra, expected, `${member.name}'s extra field`);
+        assert.equal(member.versionNeeded, expected ? 45 : 20, `${member.name}'s version needed`);
+      });
+      assert.deepEqual([read.end.entries, read.end.directorySize, read.end.directoryOffset], end,
+                       'the classic end record');
+      assert.equal(read.end.zip64, !classic, 'a zip64 end record');
+      if (!classic) {
+        assert.deepEqual(
+            [read.end.zip64Entries, read.end.zip64DirectorySize, read.end.zip64DirectoryOffset],
+            [sizes.length, directory.size, directory.offset], 'the zip64 end record');
+      } else {
+        assert.deepEqual([directory.size, directory.offset], end.slice(1));
+      }
+    });
+  }
+});
+
+function hex64(value) {
+  const bytes = Buffer.alloc(8);
+  bytes.writeBigUInt64LE(BigInt(value));
+  return bytes.toString('hex');
+}
+
+// A zip past 4 GiB, for real, made where the page makes it: node's Blob holds at most 4 GiB
+// (buffer.constants.MAX_LENGTH in node 20), Chromium's has no such limit. One entry of 4097 MiB,
+// then a small one whose header and the directory lie past 4 GiB. The large file is one Blob
+// of the same MiB again and again, which costs the browser no memory; the zip is saved by the
+// browser as a download, streamed to the disk, and removed after.
+const chromiumCannot = await (async () => {
+  if (noReaders) return noReaders;
+  if (browsers.missing) return `no puppeteer-core to drive Chromium (${browsers.missing})`;
+  if (!fs.existsSync(browsers.executableOf('chromium'))) return `no ${browsers.executableOf('chromium')}`;
+  const room = fs.statfsSync(work);
+  const free = room.bavail * room.bsize;
+  if (free < 6 * 2 ** 30) return `${free} bytes free in ${work}, and the zip takes 4 GiB`;
+  return false;
+})();
+
+describe('a zip past 4 GiB made in Chromium, read by unzip and Python', () => {
+  const mebibytes = 4097;
+  const size = mebibytes * 2 ** 20;
+  test('its sizes, offsets and directory past 0xFFFFFFFF are in the ZIP64 form', {skip: chromiumCannot}, async () => {
+    const folder = fs.mkdtempSync(path.join(work, 'large-'));
+    try {
+      const archive = await zipInChromium(folder, mebibytes);
+      const tested = spawnSync('unzip', ['-t', archive], {encoding: 'utf8', env: utf8});
+      assert.equal(tested.status, 0, tested.stdout + tested.stderr);
+      // What Python must read: MiB after MiB of the same bytes, then the small file.
+      const part = path.join(folder, 'mebibyte');
+      fs.writeFileSync(part, lopsided(2 ** 20, 5));
+      const small = path.join(folder, 'after');
+      fs.writeFileSync(small, lopsided(1000, 6));
+      const manifest = path.join(folder, 'manifest.json');
+      fs.writeFileSync(manifest, JSON.stringify([Array(mebibytes).fill(part), [small]]));
+      const report = JSON.parse(execFileSync('python3', ['-c', pythonReader, archive, manifest],
+                                             {encoding: 'utf8'}));
+      assert.equal(report.testzip, null);
+      // The large entry's local header has its sizes in a zip64 extra field (30 + 9 + 20
+      // bytes); the small one's (30 + 9) follows its bytes.
+      const after = 59 + size;
+      const read = report.members.map((m) => [m.name, m.size, m.offset, m.extra, m.versionNeeded, m.same]);
+      assert.deepEqual(read, [
+        ['large.dat', size, 0, `01001000${hex64(size)}${hex64(size)}`, 45, true],
+        ['after.bmp', 1000, after, `01000800${hex64(after)}`, 45, true],
+      ]);
+      // Central headers of 46 + 9 + 20 and 46 + 9 + 12 bytes.
+      const directory = {size: 75 + 67, offset: after + 39 + 1000};
+      assert.deepEqual(endRecords(archive), {
+        entries: 2, directorySize: directory.size, directoryOffset: 0xffffffff, zip64: true,
+        zip64Entries: 2, zip64DirectorySize: directory.size, zip64DirectoryOffset: directory.offset,
+      });
+    } finally {
+      fs.rmSync(folder, {recursive: true, force: true});
+    }
+  });
+});
+
+// Makes the zip in Chromium (a blank page given lopsided() and the writer) and saves it in
+// `folder` through the browser's downloads; answers the file's path.
+async function zipInChromium(folder, mebibytes) {
+  const browser = await browsers.startChromium(path.join(folder, 'profile'), {protocolTimeout: 20 * 60000});
+  try {
+    console.log(`a zip past 4 GiB made in ${await browser.version()} (${browsers.executableOf('chromium')})`);
+    const blank = path.join(folder, 'blank.html');
+    fs.writeFileSync(blank, '<!DOCTYPE html><title>zip</title>');
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(blank).href);
+    const downloads = path.join(folder, 'downloads');
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior',
+                   {behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true});
+    const saved = new Promise((resolve) => cdp.on('Browser.downloadProgress', (event) => {
+      if (event.state !== 'inProgress') resolve(event);
+    }));
+    await page.addScriptTag({content: `${lopsided}\n${fs.readFileSync(zipScript, 'utf8')}`});
+    const zipSize = await page.evaluate(async (count, time) => {
+      const block = new Blob([lopsided(2 ** 20, 5)]);
+      const files = [{name: 'large.dat', blob: new Blob(Array(count).fill(block))},
+                     {name: 'after.bmp', blob: new Blob([lopsided(1000, 6)])}];
+      const zip = await missionfixZip(files, {date: new Date(time)});
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(zip);
+      link.download = 'all.zip';
+      document.body.append(link);
+      link.click();
+      return zip.size;
+    }, mebibytes, date.getTime());
+    const download = await saved;
+    assert.equal(download.state, 'completed', 'Chromium saved the zip');
+    assert.equal(fs.statSync(download.filePath).size, zipSize);
+    return download.filePath;
+  } finally {
+    await browser.close();
+  }
+}
+
+describe('the CRC-32', () => {
+  const ascii = (text) => new TextEncoder().encode(text);
+  const known = [
+    ['nothing', new Uint8Array(0), 0],
+    ['"a"', ascii('a'), 0xe8b7be43],
+    ['"123456789"', ascii('123456789'), 0xcbf43926],
+    ['the quick brown fox', ascii('The quick brown fox jumps over the lazy dog'), 0x414fa339],
+    ['bytes 0 to 255', Uint8Array.from({length: 256}, (_, i) => i), 0x29058c73],
+    ['1 MiB of zeros', new Uint8Array(1 << 20), 0xa738ea1c],
+    ['1000 bytes of 0xFF', new Uint8Array(1000).fill(0xff), 0xe0533230],
+  ];
+  for (const [title, bytes, crc] of known) {
+    test(`of ${title}`, () => assert.equal(missionfixZip.crc32(0, bytes), crc));
+  }
+
+  const noZlib = !pythonVersion && 'python3 is needed for its zlib';
+  test('in pieces of every length and alignment, as Python\'s zlib gives it whole', {skip: noZlib}, () => {
+    const whole = lopsided(4099, 9);
+    const zlibCrc = 'import sys, zlib; print(zlib.crc32(sys.stdin.buffer.read()))';
+    const expected = Number(execFileSync('python3', ['-c', zlibCrc], {input: whole, encoding: 'utf8'}));
+    for (const start of [0, 1, 2, 3, 5, 7]) {
+      // Pieces of a buffer that starts `start` bytes into its ArrayBuffer.
+      const shifted = new Uint8Array(new ArrayBuffer(whole.length + start), start);
+      shifted.set(whole);
+      for (const piece of [1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 1000, 4099]) {
+        let crc = 0;
+        for (let at = 0; at < shifted.length; at += piece) {
+          crc = missionfixZip.crc32(crc, shifted.subarray(at, at + piece));
+        }
+        assert.equal(crc, expected, `from byte ${start}, pieces of ${piece}`);
+      }
+    }
+  });
+});
+
+describe('what the writer reports and refuses', () => {
+  test('progress: from 0 to all the bytes, never back', async () => {
+    const seen = [];
+    const files = [{name: 'a', blob: inPieces(lopsided(3 << 20), 100000)}, {name: 'b', blob: new Blob([])},
+                   {name: 'c', blob: new Blob([lopsided(70000)])}];
+    const total = (3 << 20) + 70000;
+    await missionfixZip(files, {date, onProgress: (done, all) => seen.push([done, all])});
+    assert.deepEqual(seen[0], [0, total]);
+    assert.deepEqual(seen.at(-1), [total, total]);
+    assert.ok(seen.length > 10, `reported ${seen.length} times, for 33 parts read`);
+    for (let i = 1; i < seen.length; i++) {
+      assert.ok(seen[i][0] >= seen[i - 1][0] && seen[i][1] === total, `report ${i}: ${seen[i]}`);
+    }
+  });
+
+  test('the same files at the same time give the same bytes', async () => {
+    const files = () => [{name: 'a.dat', blob: new Blob([lopsided(300)])}];
+    const first = new Uint8Array(await (await missionfixZip(files(), {date})).arrayBuffer());
+    const second = new Uint8Array(await (await missionfixZip(files(), {date})).arrayBuffer());
+    assert.deepEqual(first, second);
+    assert.equal((await missionfixZip(files(), {date})).type, 'application/zip');
+  });
+
+  // A Blob whose stream fails, or ends short: a File changed or removed once chosen.
+  class FailingBlob extends Blob {
+    stream() {
+      return new ReadableStream({pull: (controller) => controller.error(new Error('the file is gone'))});
+    }
+  }
+  class ShortBlob extends Blob {
+    stream() {
+      return new Blob([new Uint8Array(this.size - 1)]).stream();
+    }
+  }
+  const refused = [
+    ['files that are not a list', () => missionfixZip({name: 'a', blob: new Blob([])}), TypeError],
+    ['a file without a Blob', () => missionfixZip([{name: 'a', blob: 'bytes'}]), TypeError],
+    ['a file without a name', () => missionfixZip([{blob: new Blob([])}]), TypeError],
+    ['a date that is not one', () => missionfixZip([], {date: new Date(NaN)}), TypeError],
+    ['a date of another kind', () => missionfixZip([], {date: '2025-01-01'}), TypeError],
+    ['a name longer than 65535 bytes of UTF-8',
+     () => missionfixZip([{name: 'я'.repeat(40000), blob: new Blob([])}]), RangeError],
+    ['a file that fails when read',
+     () => missionfixZip([{name: 'a', blob: new FailingBlob(['x'])}]), /the file is gone/],
+    ['a file shorter than its size',
+     () => missionfixZip([{name: 'a', blob: new ShortBlob(['xyz'])}]), /3 bytes gave 2 bytes/],
+  ];
+  for (const [title, write, error] of refused) {
+    test(`refuses ${title}`, () => assert.rejects(write, error));
+  }
+
+  test('the dates MS-DOS cannot hold are its first and last', async () => {
+    const stamps = [];
+    for (const when of [new Date(1970, 0, 1), new Date(2200, 5, 5)]) {
+      const zip = await missionfixZip([{name: 'a', blob: new Blob([])}], {date: when});
+      const bytes = new Uint8Array(await zip.arrayBuffer());
+      const view = new DataView(bytes.buffer);
+      stamps.push([view.getUint16(12, true), view.getUint16(10, true)]);
+    }
+    // 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
+    assert.deepEqual(stamps, [[0x0021, 0x0000], [0xff9f, 0xbf7d]]);
+  });
+});

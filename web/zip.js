@@ -1,0 +1,356 @@
+// A zip of the page's downloads ("Download all"): missionfixZip(files, options) answers one
+// Blob of type application/zip that holds each {name, blob} of `files` as a stored entry
+// (method 0, no compression: a repaired copy and a BMP of land compress little, and a stored
+// entry needs no copy of its bytes).
+//
+// The zip is a Blob made of small header buffers and the files' own Blobs: the bytes of a file
+// are never copied, so the memory the zip takes is a few hundred bytes an entry whatever the
+// files hold. Each file is read once, as a stream, for its CRC-32, before the zip is put
+// together; the headers then carry the sizes and CRCs themselves, with no data descriptors.
+//
+// Names are written as UTF-8, with general-purpose flag bit 11 set. An entry's name is always
+// one plain file name at the top of the archive: "/" and "\" become "_", and a name of "",
+// "." or ".." becomes "_", so that no entry extracts outside the folder it is extracted into.
+// A name already in the zip (compared without regard to case, as Windows compares names when
+// the zip is extracted) gets " (2)", " (3)" ... before its extension.
+//
+// ZIP64 (APPNOTE 4.5.3 and 4.3.14-15) exactly where a classic field cannot hold a value: an
+// entry's sizes, or the offset of its local header, from 0xFFFFFFFF; the central directory's
+// size or offset from 0xFFFFFFFF; the number of entries from 0xFFFF. A zip below those stays
+// in the classic form, with no extra fields.
+//
+// Throws a TypeError when `files` is not a list of {name: string, blob: Blob} or options.date
+// is not a valid Date, a RangeError when a name's UTF-8 is longer than a zip name can be; a
+// failed read of a file (a File removed from the disk, say) rejects with the stream's error,
+// and a file that answers another size than its Blob's with an Error.
+'use strict';
+
+const missionfixZip = (() => {
+  // Local file header (APPNOTE 4.3.7), followed by the name and the extra field.
+  const kLocalSignature = 0x04034b50;
+  const kLocalHeaderSize = 30;
+  // Central directory file header (4.3.12), followed by the name and the extra field.
+  const kCentralSignature = 0x02014b50;
+  const kCentralHeaderSize = 46;
+  // End of central directory record (4.3.16), with no comment.
+  const kEndSignature = 0x06054b50;
+  const kEndSize = 22;
+  // Zip64 end of central directory record (4.3.14) and its locator (4.3.15).
+  const kZip64EndSignature = 0x06064b50;
+  const kZip64EndSize = 56;
+  // The record's size field counts what follows it: the record less its signature and size.
+  const kZip64EndRemaining = kZip64EndSize - 12;
+  const kZip64LocatorSignature = 0x07064b50;
+  const kZip64LocatorSize = 20;
+  // Zip64 extended information extra field (4.5.3): id, size, then 8-byte values, only those
+  // whose classic field holds 0xFFFFFFFF, in the order original size, compressed size, local
+  // header offset.
+  const kZip64ExtraId = 0x0001;
+  const kExtraHeaderSize = 4;
+  const kZip64ValueSize = 8;
+
+  // The largest values of the classic fields: these values themselves say "in the ZIP64 form".
+  const kClassicMaxBytes = 0xffffffff;
+  const kClassicMaxEntries = 0xffff;
+
+  // Version needed to extract (4.4.3): 2.0 for a stored entry, 4.5 for one with ZIP64 fields.
+  const kVersionClassic = 20;
+  const kVersionZip64 = 45;
+  // Version made by (4.4.2): host 3 (Unix), specification 6.3, the first with the UTF-8 flag.
+  // Not MS-DOS: Info-ZIP's unzip takes the names of an MS-DOS host for the OEM code page's even
+  // when the UTF-8 flag is set.
+  const kVersionMadeBy = (3 << 8) | 63;
+  // External attributes (4.4.15) of a Unix host: the file's mode in the high 16 bits, a
+  // regular file that all may read (0o100644); unzip gives an extracted file this mode.
+  const kExternalAttributes = 0o100644 * 0x10000;
+  // General-purpose bit 11 (4.4.4): the name is UTF-8.
+  const kFlagUtf8 = 0x0800;
+  const kMethodStored = 0;
+  const kMaxNameBytes = 0xffff;
+
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
+  // CRC-32 (the polynomial 0xEDB88320, reflected) by slicing-by-8: table k gives the CRC of a
+  // byte followed by k zero bytes, so that eight bytes are taken in each step, read as two
+  // little-endian 32-bit words.
+  let crcTables = null;
+  function makeCrcTables() {
+    const tables = new Int32Array(8 * 256);
+    for (let n = 0; n < 256; n++) {
+      let c = n;
+      for (let bit = 0; bit < 8; bit++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+      tables[n] = c;
+    }
+    for (let n = 0; n < 256; n++) {
+      for (let k = 1; k < 8; k++) {
+        const previous = tables[(k - 1) * 256 + n];
+        tables[k * 256 + n] = tables[previous & 0xff] ^ (previous >>> 8);
+      }
+    }
+    return tables;
+  }
+  // The words are read through an Int32Array, in the machine's order: where that is not little-
+  // endian, every byte goes through the table of one byte instead.
+  const kLittleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+  // The CRC register `c` (inverted) after the bytes from `from` to `to`, one at a time.
+  function crcBytes(c, bytes, from, to) {
+    const t = crcTables;
+    for (let i = from; i < to; i++) c = t[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    return c;
+  }
+
+  // The CRC-32 of what `crc` was the CRC of, followed by `bytes` (crc32(0, whole) is the CRC).
+  function crc32(crc, bytes) {
+    crcTables ??= makeCrcTables();
+    const t = crcTables;
+    const end = bytes.length;
+    // The words start at a multiple of 4 in the buffer, where an Int32Array may start.
+    const start = Math.min(end, (4 - (bytes.byteOffset % 4)) % 4);
+    const pairs = kLittleEndian ? (end - start) >> 3 : 0;
+    if (pairs === 0) return ~crcBytes(~crc, bytes, 0, end) >>> 0;
+    let c = crcBytes(~crc, bytes, 0, start);
+    const words = new Int32Array(bytes.buffer, bytes.byteOffset + start, pairs * 2);
+    for (let w = 0; w < words.length; w += 2) {
+      const low = c ^ words[w];
+      const high = words[w + 1];
+      c = t[1792 + (low & 0xff)] ^ t[1536 + ((low >>> 8) & 0xff)] ^
+          t[1280 + ((low >>> 16) & 0xff)] ^ t[1024 + (low >>> 24)] ^
+          t[768 + (high & 0xff)] ^ t[512 + ((high >>> 8) & 0xff)] ^
+          t[256 + ((high >>> 16) & 0xff)] ^ t[high >>> 24];
+    }
+    return ~crcBytes(c, bytes, start + pairs * 8, end) >>> 0;
+  }
+
+  // Reads the Blob as a stream for its CRC-32, telling `onRead` each chunk's length.
+  async function crcOfBlob(blob, onRead) {
+    const reader = blob.stream().getReader();
+    let crc = 0;
+    let read = 0;
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      crc = crc32(crc, value);
+      read += value.length;
+      onRead(value.length);
+    }
+    if (read !== blob.size) {
+      throw new Error(`a file of ${blob.size} bytes gave ${read} bytes when read`);
+    }
+    return crc;
+  }
+
+  // The date and time of MS-DOS (4.4.6), in local time, from 1980 to 2107, to 2 seconds.
+  function dosDateTime(date) {
+    if (!(date instanceof Date) || Number.isNaN(date.getTime())) {
+      throw new TypeError('the zip\'s date is not a valid Date');
+    }
+    const year = date.getFullYear();
+    if (year < 1980) return {date: (1 << 5) | 1, time: 0};
+    if (year > 2107) return {date: (127 << 9) | (12 << 5) | 31, time: (23 << 11) | (59 << 5) | 29};
+    return {
+      date: ((year - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate(),
+      time: (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1),
+    };
+  }
+
+  // A name that extracts as one file in the folder the zip is extracted into, with each lone
+  // surrogate as U+FFFD, as its UTF-8 will have it, so that names are compared as written.
+  function plainFileName(name) {
+    const plain = decoder.decode(encoder.encode(name)).replace(/[/\\]/g, '_');
+    return plain === '' || plain === '.' || plain === '..' ? '_' : plain;
+  }
+
+  // `name`, or the first of "stem (2).ext", "stem (3).ext" ... that `taken` lacks.
+  function uniqueName(name, taken) {
+    const dot = name.lastIndexOf('.');
+    const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ''];
+    let unique = name;
+    for (let n = 2; taken.has(unique.toUpperCase()); n++) unique = `${stem} (${n})${extension}`;
+    taken.add(unique.toUpperCase());
+    return unique;
+  }
+
+  function checkFiles(files) {
+    if (!Array.isArray(files)) throw new TypeError('the zip\'s files are not a list');
+    for (const file of files) {
+      if (typeof file?.name !== 'string' || !(file.blob instanceof Blob)) {
+        throw new TypeError('each file of a zip is {name: string, blob: Blob}');
+      }
+    }
+  }
+
+  function putU16(view, at, value) {
+    view.setUint16(at, value, true);
+  }
+  function putU32(view, at, value) {
+    view.setUint32(at, value, true);
+  }
+  // Numbers up to 2^53, as two 32-bit halves.
+  function putU64(view, at, value) {
+    view.setUint32(at, value % 0x100000000, true);
+    view.setUint32(at + 4, Math.floor(value / 0x100000000), true);
+  }
+
+  // The zip64 extra field of `values` (those whose classic fields hold 0xFFFFFFFF), written at
+  // `at`; answers its size.
+  function putZip64Extra(view, at, values) {
+    if (values.length === 0) return 0;
+    putU16(view, at, kZip64ExtraId); //   0: header id
+    putU16(view, at + 2, values.length * kZip64ValueSize); //   2: data size
+    values.forEach((value, k) => putU64(view, at + kExtraHeaderSize + k * kZip64ValueSize, value));
+    return kExtraHeaderSize + values.length * kZip64ValueSize;
+  }
+  function zip64ExtraSize(values) {
+    return values.length === 0 ? 0 : kExtraHeaderSize + values.length * kZip64ValueSize;
+  }
+
+  // An entry's classic field: the value, or 0xFFFFFFFF when it is in the zip64 extra field.
+  function classic(value, inZip64) {
+    return inZip64 ? kClassicMaxBytes : value;
+  }
+
+  function localHeader(entry, stamp) {
+    // In a local header, a zip64 extra field holds both sizes (4.5.3).
+    const extra = entry.zip64Sizes ? [entry.size, entry.size] : [];
+    const size = kLocalHeaderSize + entry.nameBytes.length + zip64ExtraSize(extra);
+    const buffer = new ArrayBuffer(size);
+    const view = new DataView(buffer);
+    putU32(view, 0, kLocalSignature); //              0: signature
+    putU16(view, 4, entry.zip64Sizes ? kVersionZip64 : kVersionClassic); //   4: version needed
+    putU16(view, 6, kFlagUtf8); //                    6: general-purpose flags
+    putU16(view, 8, kMethodStored); //                8: compression method
+    putU16(view, 10, stamp.time); //                 10: modification time
+    putU16(view, 12, stamp.date); //                 12: modification date
+    putU32(view, 14, entry.crc); //                  14: CRC-32
+    putU32(view, 18, classic(entry.size, entry.zip64Sizes)); // 18: compressed size
+    putU32(view, 22, classic(entry.size, entry.zip64Sizes)); // 22: uncompressed size
+    putU16(view, 26, entry.nameBytes.length); //     26: name length
+    putU16(view, 28, zip64ExtraSize(extra)); //      28: extra field length
+    new Uint8Array(buffer, kLocalHeaderSize).set(entry.nameBytes);
+    putZip64Extra(view, kLocalHeaderSize + entry.nameBytes.length, extra);
+    return buffer;
+  }
+
+  function centralHeaderValues(entry) {
+    const values = entry.zip64Sizes ? [entry.size, entry.size] : [];
+    if (entry.zip64Offset) values.push(entry.offset);
+    return values;
+  }
+  function centralHeaderSize(entry) {
+    return kCentralHeaderSize + entry.nameBytes.length + zip64ExtraSize(centralHeaderValues(entry));
+  }
+
+  // Writes the entry's central directory header at `at`; answers its size.
+  function putCentralHeader(view, at, entry, stamp) {
+    const extra = centralHeaderValues(entry);
+    const zip64 = extra.length > 0;
+    putU32(view, at, kCentralSignature); //            0: signature
+    putU16(view, at + 4, kVersionMadeBy); //           4: version made by
+    putU16(view, at + 6, zip64 ? kVersionZip64 : kVersionClassic); //   6: version needed
+    putU16(view, at + 8, kFlagUtf8); //                8: general-purpose flags
+    putU16(view, at + 10, kMethodStored); //          10: compression method
+    putU16(view, at + 12, stamp.time); //             12: modification time
+    putU16(view, at + 14, stamp.date); //             14: modification date
+    putU32(view, at + 16, entry.crc); //              16: CRC-32
+    putU32(view, at + 20, classic(entry.size, entry.zip64Sizes)); // 20: compressed size
+    putU32(view, at + 24, classic(entry.size, entry.zip64Sizes)); // 24: uncompressed size
+    putU16(view, at + 28, entry.nameBytes.length); // 28: name length
+    putU16(view, at + 30, zip64ExtraSize(extra)); //  30: extra field length
+    putU16(view, at + 32, 0); //                      32: comment length
+    putU16(view, at + 34, 0); //                      34: disk number where the entry starts
+    putU16(view, at + 36, 0); //                      36: internal attributes
+    putU32(view, at + 38, kExternalAttributes); //    38: external attributes
+    putU32(view, at + 42, classic(entry.offset, entry.zip64Offset)); // 42: local header offset
+    new Uint8Array(view.buffer, at + kCentralHeaderSize).set(entry.nameBytes);
+    putZip64Extra(view, at + kCentralHeaderSize + entry.nameBytes.length, extra);
+    return centralHeaderSize(entry);
+  }
+
+  // The central directory, then the end records: the zip64 ones only where the classic record
+  // cannot hold the count, the directory's size or its offset.
+  function centralDirectory(entries, stamp, directoryOffset, limits) {
+    const directorySize = entries.reduce((sum, entry) => sum + centralHeaderSize(entry), 0);
+    const manyEntries = entries.length >= limits.entries;
+    const largeSize = directorySize >= limits.bytes;
+    const farOffset = directoryOffset >= limits.bytes;
+    const zip64 = manyEntries || largeSize || farOffset;
+    const endsSize = (zip64 ? kZip64EndSize + kZip64LocatorSize : 0) + kEndSize;
+    const buffer = new ArrayBuffer(directorySize + endsSize);
+    const view = new DataView(buffer);
+    let at = 0;
+    for (const entry of entries) at += putCentralHeader(view, at, entry, stamp);
+    if (zip64) {
+      const zip64EndOffset = directoryOffset + directorySize;
+      putU32(view, at, kZip64EndSignature); //        0: signature
+      putU64(view, at + 4, kZip64EndRemaining); //    4: size of the rest of the record
+      putU16(view, at + 12, kVersionMadeBy); //      12: version made by
+      putU16(view, at + 14, kVersionZip64); //       14: version needed
+      putU32(view, at + 16, 0); //                   16: number of this disk
+      putU32(view, at + 20, 0); //                   20: disk where the directory starts
+      putU64(view, at + 24, entries.length); //      24: entries on this disk
+      putU64(view, at + 32, entries.length); //      32: entries in all
+      putU64(view, at + 40, directorySize); //       40: size of the directory
+      putU64(view, at + 48, directoryOffset); //     48: offset of the directory
+      at += kZip64EndSize;
+      putU32(view, at, kZip64LocatorSignature); //    0: signature
+      putU32(view, at + 4, 0); //                     4: disk of the zip64 end record
+      putU64(view, at + 8, zip64EndOffset); //        8: offset of the zip64 end record
+      putU32(view, at + 16, 1); //                   16: number of disks
+      at += kZip64LocatorSize;
+    }
+    const count = manyEntries ? kClassicMaxEntries : entries.length;
+    putU32(view, at, kEndSignature); //               0: signature
+    putU16(view, at + 4, 0); //                       4: number of this disk
+    putU16(view, at + 6, 0); //                       6: disk where the directory starts
+    putU16(view, at + 8, count); //                   8: entries on this disk
+    putU16(view, at + 10, count); //                 10: entries in all
+    putU32(view, at + 12, largeSize ? kClassicMaxBytes : directorySize); // 12: directory size
+    putU32(view, at + 16, farOffset ? kClassicMaxBytes : directoryOffset); // 16: its offset
+    putU16(view, at + 20, 0); //                     20: comment length
+    return buffer;
+  }
+
+  // options.onProgress(done, total): the bytes of the files read so far for their CRCs, and
+  // all of them; called before the first read and after each chunk.
+  // options.date: the entries' time (default: now), written in local time.
+  // options.zip64From ({bytes, entries}): for tests, the values from which a field takes the
+  // ZIP64 form (default 0xFFFFFFFF and 0xFFFF, the classic fields' own limits).
+  async function missionfixZip(files, options = {}) {
+    checkFiles(files);
+    const stamp = dosDateTime(options.date ?? new Date());
+    const limits = {bytes: kClassicMaxBytes, entries: kClassicMaxEntries, ...options.zip64From};
+    const onProgress = options.onProgress ?? (() => {});
+    const taken = new Set();
+    const entries = files.map((file) => {
+      const nameBytes = encoder.encode(uniqueName(plainFileName(file.name), taken));
+      if (nameBytes.length > kMaxNameBytes) {
+        throw new RangeError(`a zip name is at most ${kMaxNameBytes} bytes of UTF-8`);
+      }
+      return {blob: file.blob, nameBytes, size: file.blob.size};
+    });
+
+    const total = entries.reduce((sum, entry) => sum + entry.size, 0);
+    let done = 0;
+    onProgress(done, total);
+    for (const entry of entries) {
+      entry.crc = await crcOfBlob(entry.blob, (length) => onProgress((done += length), total));
+    }
+
+    const parts = [];
+    let offset = 0;
+    for (const entry of entries) {
+      entry.offset = offset;
+      entry.zip64Offset = offset >= limits.bytes;
+      entry.zip64Sizes = entry.size >= limits.bytes;
+      const header = localHeader(entry, stamp);
+      parts.push(header, entry.blob);
+      offset += header.byteLength + entry.size;
+    }
+    parts.push(centralDirectory(entries, stamp, offset, limits));
+    return new Blob(parts, {type: 'application/zip'});
+  }
+  missionfixZip.crc32 = crc32;
+  return missionfixZip;
+})();
