@@ -577,7 +577,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       assert.match(heard.at(-1)[1], /^Done: 1 mission\.$/, 'the last word is the session\'s end');
     });
 
-    it('gives screen readers a control named for each mission and a named, ringed land box', async (t) => {
+    it('gives screen readers a control named for each mission and a named land box', async () => {
       await choose(missionPaths(['editor.dat', 'fixed.dat']));
       for (const [index, name] of [[0, 'editor.dat'], [1, 'fixed.dat']]) {
         assert.ok(await browser.accessibleAs('button.full-size', index, {role: 'button', name: `Full size: land of ${name}`}),
@@ -595,7 +595,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       assert.deepEqual(await browser.evaluate(() => Array.from(document.querySelectorAll('button.full-size'),
         (b) => b.getAttribute('aria-pressed'))), ['true', 'false'], 'only the pressed one says so');
       await browser.click('button.full-size', 0);
-      // The keyboard reaches the land box from the row's last download, with the page's ring.
+    });
+
+    it('rings the land box as it rings every control, when the keyboard reaches it', async (t) => {
+      await choose(missionPaths(['editor.dat']));
+      // From the row's last download, the next stop is the land box.
       await browser.evaluate(() => document.querySelectorAll('#missions li')[0].querySelectorAll('a.download')[1].focus());
       await browser.press('#missions li:first-child a.download:last-of-type', 'Tab');
       const focused = await browser.evaluate(() => {
