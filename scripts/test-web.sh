@@ -118,9 +118,9 @@ finish_run() {
     done
 }
 
-# The runs, WEB_PARALLEL (2) at a time: an engine's run keeps about one core busy, and the
-# page's worker works on one mission at a time, so two runs side by side share the machine's
-# cores where one after the other would leave one idle. In the order given, so the longest
+# The runs, WEB_PARALLEL (2) at a time: an engine's run mostly waits on its browser (the page's
+# worker works on one mission at a time; two runs side by side kept under half a core busy on
+# average, measured), so one after the other would leave the cores idle. In the order given, so the longest
 # (Chromium, every mission) starts first. Every run goes on whatever the others give.
 parallel=${WEB_PARALLEL:-2}
 for run in $runs; do
