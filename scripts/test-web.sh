@@ -23,8 +23,10 @@
 #
 # The engines after Chromium compare the fuzzing seeds and WEB_SAMPLE_COUNT (40) of the other
 # missions. WEB_ENGINES (all four runs by default: "chromium firefox webkit-http webkit-file")
-# chooses runs. Screenshots are kept in WEB_BUILD/test-artifacts/. Every run goes on whatever
-# the one before it gave; the script fails when any of them failed.
+# chooses runs; WEB_PARALLEL (2) how many run side by side, each into a log of its own
+# (WEB_BUILD/test-artifacts/RUN.log), printed whole when the run ends. Screenshots are kept in
+# WEB_BUILD/test-artifacts/. Every run goes on whatever the others gave; the script fails when
+# any of them failed.
 set -euo pipefail
 web=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
@@ -94,36 +96,75 @@ if [ -f "$windows_names" ]; then
     exe_names=(--exe-names "$windows_names")
 fi
 
+# Where each run ends up: its engine, how long it took, and whether it passed.
+declare -A engine_of=() from_of=() pid_of=() started_of=() status_of=() seconds_of=()
 for run in $runs; do
-    engine=${run%%-*}
-    from=file
     case $run in
-    chromium) ;;
-    firefox) from=http ;;
-    webkit-http) from=http ;;
-    webkit-file) ;;
+    chromium | webkit-file) from_of[$run]=file ;;
+    firefox | webkit-http) from_of[$run]=http ;;
     *) echo "test-web: no run $run (chromium, firefox, webkit-http, webkit-file)" >&2; exit 2 ;;
     esac
-    only_some=()
-    [ "$engine" = chromium ] || only_some=(--sample "$sample")
-    log=$web/test-artifacts/$run.log
-    echo "== $run: the page from $from"
-    started=$(date +%s)
-    status=0
+    engine_of[$run]=${run%%-*}
+done
+
+# One run in the background, its output into its log only: runs side by side would mix theirs.
+start_run() {
+    local run=$1 only_some=()
+    [ "${engine_of[$run]}" = chromium ] || only_some=(--sample "$sample")
+    echo "== $run: the page from ${from_of[$run]}, started (log: $web/test-artifacts/$run.log)"
+    started_of[$run]=$(date +%s)
     node --test-reporter=tap "$root/web/test/page_test.mjs" \
-        --engine "$engine" --from "$from" \
+        --engine "${engine_of[$run]}" --from "${from_of[$run]}" \
         --page "$web/missionfix.html" \
         --native "$native/missionfix" \
         --work "$work" \
         --artifacts "$web/test-artifacts" \
-        "${only_some[@]}" "${exe_names[@]}" 2>&1 | tee "$log" || status=$?
-    seconds=$(( $(date +%s) - started ))
+        "${only_some[@]}" "${exe_names[@]}" >"$web/test-artifacts/$run.log" 2>&1 &
+    pid_of[$run]=$!
+}
+
+# The run whose process was PID, once it has ended with STATUS: its whole log, then its time.
+finish_run() {
+    local pid=$1 status=$2 run
+    for run in "${!pid_of[@]}"; do
+        [ "${pid_of[$run]}" = "$pid" ] || continue
+        unset "pid_of[$run]"
+        status_of[$run]=$status
+        seconds_of[$run]=$(( $(date +%s) - ${started_of[$run]} ))
+        echo "== $run: the page from ${from_of[$run]}, ended with status $status after" \
+            "${seconds_of[$run]} s:"
+        cat "$web/test-artifacts/$run.log"
+        return
+    done
+}
+
+# The runs, WEB_PARALLEL (2) at a time: an engine's run mostly waits on its browser (the page's
+# worker works on one mission at a time; two runs side by side kept under half a core busy on
+# average, measured), so one after the other would leave the cores idle. In the order given, so the longest
+# (Chromium, every mission) starts first. Every run goes on whatever the others give.
+parallel=${WEB_PARALLEL:-2}
+for run in $runs; do
+    while [ "${#pid_of[@]}" -ge "$parallel" ]; do
+        status=0
+        wait -n -p ended "${pid_of[@]}" || status=$?
+        finish_run "$ended" "$status"
+    done
+    start_run "$run"
+done
+while [ "${#pid_of[@]}" -gt 0 ]; do
+    status=0
+    wait -n -p ended "${pid_of[@]}" || status=$?
+    finish_run "$ended" "$status"
+done
+
+for run in $runs; do
+    log=$web/test-artifacts/$run.log
     under=$(sed -n 's/^\(# \)\{0,1\}page .* under \(.*\) (.*); compared with .*/\2/p' "$log" | head -n 1)
     counts=$(counts_of "$log")
-    summary+=("$run: ${under:-(did not start)} from $from, $counts, in $seconds s")
-    [ "$status" -eq 0 ] || failed+=("$run")
+    summary+=("$run: ${under:-(did not start)} from ${from_of[$run]}, $counts, in ${seconds_of[$run]} s")
+    [ "${status_of[$run]}" -eq 0 ] || failed+=("$run")
 done
-echo "== the page's tests, engine by engine:"
+echo "== the page's tests, engine by engine ($parallel at a time):"
 printf '  %s\n' "${summary[@]}"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "test-web: failed in ${failed[*]} (logs in $web/test-artifacts/)" >&2

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace missionfix::samples {
@@ -47,6 +48,24 @@ Skyline skylineAt(int x) {
             360 + static_cast<int>(40 * std::sin(fx / 170.0) + 25 * std::sin(fx / 61.0 + 1))};
 }
 
+// Whether the water ripples at a pixel: where sin(x / 13 + 0.7 y) passes 0.85. The sine is
+// worked out only where the angle, reduced to one turn, lies near the arc on which the sine can
+// pass 0.85 (from asin(0.85), about 1.016, to pi less that, about 2.126): elsewhere it cannot,
+// and the answer is the same without it. Most water pixels lie elsewhere, and the sine is slow
+// where floating point is emulated (the i686 build under qemu), where the tests paint the
+// landscape in every test's process.
+bool ripplesAt(double fx, int y) {
+    constexpr double kTurn = 2 * std::numbers::pi;
+    // Wider than the arc by far more than the rounding of the reduction, at angles below 700.
+    constexpr double kArcStart = 1.0, kArcEnd = 2.15;
+    const double angle = fx / 13.0 + y * 0.7;
+    const double inTurn = angle - kTurn * std::floor(angle / kTurn);
+    if (inTurn < kArcStart || inTurn > kArcEnd) {
+        return false;
+    }
+    return std::sin(angle) > 0.85;
+}
+
 int landscapeIndexAt(int x, int y, Skyline skyline) {
     constexpr int kHorizon = 450;
     constexpr int kHeight = static_cast<int>(kLandHeight);
@@ -59,7 +78,7 @@ int landscapeIndexAt(int x, int y, Skyline skyline) {
             return shade(kSand, (y - kHorizon) / 70 + dither);
         }
         const int depth = (y - kHorizon) * kWater.count / (kHeight - kHorizon);
-        const int ripple = std::sin(fx / 13.0 + y * 0.7) > 0.85 ? 2 : 0;
+        const int ripple = ripplesAt(fx, y) ? 2 : 0;
         return shade(kWater, kWater.count - 1 - depth + ripple - dither);
     }
     if (y >= hill) {

@@ -5,6 +5,12 @@
 #include "tests/support/closing_wait_answers.h"
 #include "tests/support/named_rows.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace {
 
 using missionfix::ClosingWaitAnswer;
@@ -13,23 +19,45 @@ using missionfix::testing::ByName;
 using missionfix::testing::closingWaitAnswers;
 using missionfix::testing::WaitAnswer;
 
+// The word is `head`, then `repeats` times `repeated`, then `tail`: a long word is made when its
+// case runs, not when the cases are registered, which every test's process does, each of them
+// copying every parameter several times.
 struct IntegerCase {
-    std::string word;
+    IntegerCase(std::string word, std::optional<std::int32_t> value)
+        : head(std::move(word)), value(value) {}
+    IntegerCase(std::string head, std::size_t repeats, char repeated, std::string tail,
+                std::optional<std::int32_t> value)
+        : head(std::move(head)), value(value), repeats(repeats), repeated(repeated),
+          tail(std::move(tail)) {}
+
+    std::string word() const { return head + std::string(repeats, repeated) + tail; }
+
+    std::string head;
     std::optional<std::int32_t> value;
+    std::size_t repeats = 0;
+    char repeated = '\0';
+    std::string tail;
 };
 
+// A word of a million characters and more.
+IntegerCase longWord(std::string head, char repeated, std::string tail,
+                     std::optional<std::int32_t> value) {
+    return IntegerCase(std::move(head), 1000000, repeated, std::move(tail), value);
+}
+
 void PrintTo(const IntegerCase& c, std::ostream* os) {
-    if (c.word.size() > 40) {
-        *os << "\"" << c.word.substr(0, 20) << "...\" (" << c.word.size() << " characters)";
+    if (c.repeats > 0) {
+        *os << "\"" << c.head << "\" + " << c.repeats << " x '" << c.repeated << "' + \"" << c.tail
+            << "\" (" << c.head.size() + c.repeats + c.tail.size() << " characters)";
     } else {
-        *os << "\"" << c.word << "\"";
+        *os << "\"" << c.head << "\"";
     }
 }
 
 class ConsoleInteger : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(ConsoleInteger, ParsesLikeTheClosingWait) {
-    EXPECT_EQ(parseConsoleInteger(GetParam().word), GetParam().value)
+    EXPECT_EQ(parseConsoleInteger(GetParam().word()), GetParam().value)
         << ::testing::PrintToString(GetParam());
 }
 
@@ -59,15 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
 // is stored.
 INSTANTIATE_TEST_SUITE_P(
     LongWords, ConsoleInteger,
-    ::testing::Values(IntegerCase{std::string(1000000, '0') + "5", 5},
-                      IntegerCase{"-" + std::string(1000000, '0') + "2147483648", INT32_MIN},
-                      IntegerCase{std::string(1000000, '0') + "2147483648", std::nullopt},
-                      IntegerCase{"$" + std::string(1000000, '0') + "FFFFFFFF", -1},
-                      IntegerCase{"0x" + std::string(1000000, '0') + "100000000", std::nullopt},
-                      IntegerCase{std::string(1000000, '0'), 0},
-                      IntegerCase{std::string(1000000, '9'), std::nullopt},
-                      IntegerCase{std::string(1000000, '0') + "x", std::nullopt},
-                      IntegerCase{"5" + std::string(1000000, 'a'), std::nullopt}),
+    ::testing::Values(longWord("", '0', "5", 5), longWord("-", '0', "2147483648", INT32_MIN),
+                      longWord("", '0', "2147483648", std::nullopt),
+                      longWord("$", '0', "FFFFFFFF", -1),
+                      longWord("0x", '0', "100000000", std::nullopt), longWord("", '0', "", 0),
+                      longWord("", '9', "", std::nullopt), longWord("", '0', "x", std::nullopt),
+                      longWord("5", 'a', "", std::nullopt)),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // The answer as the console reads it in pieces of whatever size: all at once, or one byte at

@@ -7,6 +7,7 @@
 #include "tests/support/memory_stream.h"
 #include "tests/support/turn_limit_cases.h"
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -30,13 +31,35 @@ std::string dots(std::size_t count) {
     return std::string(count, '.');
 }
 
-// Every case, the short ones and those at the piece boundaries.
-std::vector<TurnCase> turnLimitCases() {
-    std::vector<TurnCase> cases = shortTurnCases();
-    for (TurnCase& c : pieceBoundaryTurnCases()) {
-        cases.push_back(std::move(c));
-    }
+// Every case, the short ones and those at the piece boundaries, made once in a process.
+const std::vector<TurnCase>& turnLimitCases() {
+    static const std::vector<TurnCase> cases = [] {
+        std::vector<TurnCase> all = shortTurnCases();
+        for (TurnCase& c : pieceBoundaryTurnCases()) {
+            all.push_back(std::move(c));
+        }
+        return all;
+    }();
     return cases;
+}
+
+// A case as the table's parameter: GoogleTest copies parameters several times when it
+// registers them, in every test's process, and the cases at the piece boundaries are texts of
+// tens of KiB.
+struct TurnCaseOf {
+    const TurnCase* turnCase;
+};
+
+void PrintTo(const TurnCaseOf& c, std::ostream* os) {
+    *os << c.turnCase->name;
+}
+
+std::vector<TurnCaseOf> everyTurnLimitCase() {
+    std::vector<TurnCaseOf> all;
+    for (const TurnCase& c : turnLimitCases()) {
+        all.push_back({&c});
+    }
+    return all;
 }
 
 // How many bytes the streams under the body move per call.
@@ -46,9 +69,9 @@ void PrintTo(Moves moves, std::ostream* os) {
     *os << (moves == Moves::oneByte ? "one byte a call" : "whole pieces");
 }
 
-class TextBody : public ::testing::TestWithParam<std::tuple<TurnCase, Moves>> {
+class TextBody : public ::testing::TestWithParam<std::tuple<TurnCaseOf, Moves>> {
   protected:
-    const TurnCase& turnCase() const { return std::get<0>(GetParam()); }
+    const TurnCase& turnCase() const { return *std::get<0>(GetParam()).turnCase; }
     std::size_t mostPerCall() const {
         return std::get<1>(GetParam()) == Moves::oneByte ? 1 : MemoryStream::kNoLimit;
     }
@@ -67,10 +90,10 @@ TEST_P(TextBody, StreamsThroughAsOneScanOverTheWholeBody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TextBody,
-                         ::testing::Combine(::testing::ValuesIn(turnLimitCases()),
+                         ::testing::Combine(::testing::ValuesIn(everyTurnLimitCase()),
                                             ::testing::Values(Moves::oneByte, Moves::wholePieces)),
                          [](const auto& info) {
-                             return std::get<0>(info.param).name +
+                             return std::get<0>(info.param).turnCase->name +
                                     (std::get<1>(info.param) == Moves::oneByte ? "_OneByteACall"
                                                                                : "_WholePieces");
                          });
