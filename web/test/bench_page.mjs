@@ -96,7 +96,8 @@ function runProgram(file) {
 
 // The page's time for one mission, its land's time and its browser's memory.
 async function runPage(file) {
-  await page.evaluate(() => document.getElementById('missions').replaceChildren());
+  // The page's own Clear: the last round's files are let go, as a user's Clear lets them go.
+  if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
   const idle = browserMemory(pageSide.browser);
   const peak = {...idle};
   const sample = () => {
