@@ -425,6 +425,10 @@ function serveRead({id, buffer}) {
     try {
       const filled = await fill(reading, buffer);
       answer = {kind: 'piece', id, buffer: filled.buffer, length: filled.filled};
+      // The file ends before the size it had when chosen: it changed since.
+      if (reading.done && reading.read + filled.filled < file.size) {
+        entry.readFailed = 'the file ended before its size';
+      }
     } catch (error) {
       answer = {kind: 'piece', id, buffer: new ArrayBuffer(size), length: 0, failed: String(error)};
       entry.readFailed = answer.failed;

@@ -329,13 +329,15 @@ function nameKept(name) {
 }
 
 // The offered code pages that hold every character of the mission's name, for a name that lost
-// some to '?' in the page chosen.
-async function pagesHolding(name) {
+// some to '?' in the page chosen. The core is left with the page chosen, in which the outputs
+// are named.
+async function pagesHolding(name, chosen) {
   const holding = [];
   for (const {codePage} of missionfixCodePages) {
     await useCodePage(codePage);
     if (nameKept(name)) holding.push(codePage);
   }
+  await useCodePage(chosen);
   return holding;
 }
 
@@ -360,7 +362,7 @@ async function repair({id, name, size, codePage}) {
     stopReading();
   }
   const result = {kind: 'result', id, line, codePage, repaired: null, picture: null};
-  if (line === 'OK!' && !nameKept(name)) result.holdingPages = await pagesHolding(name);
+  if (line === 'OK!' && !nameKept(name)) result.holdingPages = await pagesHolding(name, codePage);
   if (line === 'OK!') {
     result.repaired = {
       name: core.ccall('missionfix_web_repaired_name', 'string', ['string'], [name]),

@@ -753,7 +753,14 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       await choose(paths);
       const full = browser.memory();
       await browser.click('#clear');
-      const cleared = await settle();
+      // The browser frees the files on its own time, later on a busy machine: measured again
+      // for a while, until they are given back.
+      const files = (m) => m.all - m.renderers;
+      let cleared = await settle();
+      for (let waited = 0; waited < 30 && browser.collectGarbage &&
+                           files(cleared) - files(start) >= 16 * 1048576; waited += 3) {
+        cleared = await settle();
+      }
       const line = (what, m) => `${what} ${mib(m.all)}` + (m.renderers ? ` (renderers ${mib(m.renderers)})` : '');
       t.diagnostic(`${browser.name} memory of its processes: ${line('at the start', start)}, ` +
                    `${line('with 60 missions', full)}, ${line('after Clear', cleared)}`);
@@ -763,7 +770,6 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       }
       // Chromium keeps the files in its own process, apart from the page's renderer, whose
       // allocator keeps some of what it freed for later.
-      const files = (m) => m.all - m.renderers;
       assert.ok(files(full) - files(start) > 60 * 2 * 1048576,
                 `the files of 60 missions are held while listed (${mib(files(full) - files(start))})`);
       assert.ok(files(cleared) - files(start) < 16 * 1048576,
