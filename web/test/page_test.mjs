@@ -508,8 +508,10 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
 
     it('names each row\'s code page, and repairs a name that lost characters in a page that holds it', async () => {
       await chooseCodePage(1252);
-      const [lost, plain] = await choose([named('Карта.dat'), path.join(missions, 'editor.dat')]);
+      // No extension: the copy's name ends in the name's own last characters, as the page counts them.
+      const [lost, plain] = await choose([named('Карта'), path.join(missions, 'editor.dat')]);
       assert.equal(lost.line, 'OK!');
+      assert.equal(lost.links[0], 'Карта._та', 'the copy named in the page chosen, which lacks the name');
       assert.deepEqual([lost.codePage, plain.codePage], ['1252', '1252'], 'each row keeps its page');
       const told = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'), (row) => ({
         page: row.querySelector('.code-page')?.textContent,
@@ -521,12 +523,13 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       assert.match(told[0].lost, /Cyrillic \(1251\)/, 'and names a page that holds it');
       assert.equal(told[0].offered, '1251', 'the repair again is offered in that page');
       assert.equal(told[1].lost, null, 'a name the page holds is not said to lose anything');
-      assert.ok(await browser.accessibleAs('.lost button', 0, {role: 'button', name: 'Repair Карта.dat again'}),
+      assert.ok(await browser.accessibleAs('.lost button', 0, {role: 'button', name: 'Repair Карта again'}),
                 'the repair again is a button named for its mission');
       await browser.click('.lost button');
       await browser.waitFor(() => document.querySelector('#missions li').dataset.result === 'ok');
       const [again] = await rowsShown();
       assert.equal(again.codePage, '1251', 'repaired again in the page offered');
+      assert.equal(again.links[0], 'Карта._та', 'the copy named in that page');
       assert.equal(await browser.evaluate(() => document.querySelector('#missions .lost')), null,
                    'nothing lost this time');
       const got = await browser.download(downloadsOfRow(0), 0);
