@@ -56,7 +56,7 @@ const missionfixZip = (() => {
   // Version needed to extract (4.4.3): 2.0 for a stored entry, 4.5 for one with ZIP64 fields.
   const kVersionClassic = 20;
   const kVersionZip64 = 45;
-  // Version made by (4.4.2): host 3 (Unix), specification 6.3, the first with the UTF-8 flag.
+  // Version made by (4.4.2): host 3 (Unix), zip format version 6.3, the first with the UTF-8 flag.
   // Not MS-DOS: Info-ZIP's unzip takes the names of an MS-DOS host for the OEM code page's even
   // when the UTF-8 flag is set.
   const kVersionMadeBy = (3 << 8) | 63;
