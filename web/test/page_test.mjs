@@ -109,6 +109,18 @@ async function keepScreenshot(name) {
   }
 }
 
+// A mission with a text chunk of `mebibytes` MiB at `file`, made by the tools beside the program;
+// false, with the test skipped, where there are none.
+function largeMission(t, file, mebibytes) {
+  const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
+  if (!fs.existsSync(makeMission)) {
+    t.skip(`no ${makeMission} to make a large mission with`);
+    return false;
+  }
+  execFileSync(makeMission, ['--turn-text', String(mebibytes * 1024 * 1024), file]);
+  return true;
+}
+
 function missionPaths(names) {
   return names.map((name) => path.join(missions, name));
 }
@@ -361,16 +373,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   // A mission that goes away after it was chosen, before the page has read it all: the page
   // must say so on its row, as the program says it cannot read a file, and go on.
   it('shows a FAIL: line for a mission removed from disk after it was chosen, and repairs the next', async (t) => {
-    const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
-    if (!fs.existsSync(makeMission)) {
-      t.skip(`no ${makeMission} to make a large mission with`);
-      return;
-    }
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-gone-'));
     try {
       const gone = path.join(folder, 'gone.dat');
       // Large enough to be read in many blocks, so that it is still being read when removed.
-      execFileSync(makeMission, ['--turn-text', String(96 * 1024 * 1024), gone]);
+      if (!largeMission(t, gone, 96)) return;
       await clearRows();
       await browser.chooseFiles('#files', [gone, path.join(missions, 'editor.dat')]);
       fs.truncateSync(gone, 0);
@@ -546,13 +553,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     });
 
     it('tells the progress of a large mission at most every few seconds, while its bar moves', async (t) => {
-      const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
-      if (!fs.existsSync(makeMission)) {
-        t.skip(`no ${makeMission} to make a large mission with`);
-        return;
-      }
       const large = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
-      execFileSync(makeMission, ['--turn-text', String(128 * 1024 * 1024), large]);
+      if (!largeMission(t, large, 128)) return;
       await clearRows();
       await browser.evaluate(() => {
         const heard = [];
@@ -716,13 +718,8 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     });
 
     it('lets go of the missions at work or waiting at Clear, and repairs the next', async (t) => {
-      const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
-      if (!fs.existsSync(makeMission)) {
-        t.skip(`no ${makeMission} to make a large mission with`);
-        return;
-      }
       const large = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
-      execFileSync(makeMission, ['--turn-text', String(64 * 1024 * 1024), large]);
+      if (!largeMission(t, large, 64)) return;
       await clearRows();
       await browser.chooseFiles('#files', [large, ...missionPaths(['fixed.dat', 'editor.dat'])]);
       await browser.waitFor(() => document.querySelector('#missions progress:not([hidden])') !== null,
