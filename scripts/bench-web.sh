@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page's part of `make bench`: the typical mission and a 64 MiB text chunk, through the page
 # in headless Chromium, through the browser's floor (web/test/floor_page.html) and through the
-# program built with optimisation, in BENCH_WEB_ROUNDS rounds (5), as ratios of the medians
+# program built with optimisation, in BENCH_WEB_ROUNDS rounds (9), as ratios of the medians
 # from one run.
 #
 #   bench-web.sh WEB_BUILD BENCH_BUILD
@@ -24,5 +24,5 @@ if [ -n "${BENCH_WEB_LARGEST:-}" ]; then
     missions+=("$work/text-511mib.dat")
 fi
 node "$root/web/test/bench_page.mjs" --page "$web/missionfix.html" --native "$bench/missionfix" \
-    --work "$work" --rounds "${BENCH_WEB_ROUNDS:-5}" "${missions[@]}"
+    --work "$work" --rounds "${BENCH_WEB_ROUNDS:-9}" "${missions[@]}"
 rm -rf "$work"

@@ -201,7 +201,7 @@ function addRow(file, folder) {
   bar.setAttribute('aria-label', 'Reading ' + file.name);
   row.append(line, bar);
   list.append(row);
-  const entry = {id, row, line, bar, file, state: 'waiting', result: null, urls: [],
+  const entry = {id, row, line, bar, file, state: 'waiting', result: null, urls: new Map(),
                  outputs: [], codePage: 0, reading: null, readFailed: null};
   rows.set(id, entry);
   if (folder) {
@@ -231,9 +231,14 @@ function showFolder(entry) {
   row.dataset.result = 'folder';
 }
 
+// One address for each of the row's files, however many places show it: making one waits for
+// the browser, which may still be taking in the file's bytes.
 function objectUrl(entry, blob) {
-  const url = URL.createObjectURL(blob);
-  entry.urls.push(url);
+  let url = entry.urls.get(blob);
+  if (url === undefined) {
+    url = URL.createObjectURL(blob);
+    entry.urls.set(blob, url);
+  }
   return url;
 }
 
@@ -312,15 +317,27 @@ function repairAgain(entry, codePage) {
 }
 
 function forgetOutputs(entry) {
-  for (const url of entry.urls) URL.revokeObjectURL(url);
-  entry.urls = [];
+  for (const url of entry.urls.values()) URL.revokeObjectURL(url);
+  entry.urls.clear();
   entry.outputs = [];
+}
+
+// The pictures the page made of the pieces the worker lent (worker.js says why), by mission id,
+// until their results come.
+const pictures = new Map();
+
+function makePicture({id, buffer, size}) {
+  if (rows.has(id)) pictures.set(id, new Blob([new Uint8Array(buffer, 0, size)], {type: 'image/bmp'}));
+  worker.postMessage({kind: 'spare', buffer}, [buffer]);
 }
 
 function showResult(result) {
   const entry = rows.get(result.id);
+  const picture = pictures.get(result.id);
+  pictures.delete(result.id);
   // A mission cleared from the list while the worker had it.
   if (!entry) return;
+  if (result.picture && !result.picture.blob) result.picture.blob = picture;
   const {row, line, bar, file} = entry;
   entry.result = result;
   bar.hidden = true;
@@ -468,6 +485,7 @@ function clearSession() {
     stopReading(entry);
   }
   rows.clear();
+  pictures.clear();
   list.replaceChildren();
   forgetZip();
   ++clears;
@@ -537,6 +555,8 @@ worker.onmessage = (event) => {
   const message = event.data;
   if (message.kind === 'read') {
     serveRead(message);
+  } else if (message.kind === 'picture') {
+    makePicture(message);
   } else if (message.kind === 'ready') {
     ready = true;
     document.getElementById('largest').textContent = (message.largest / 1048576) + ' MiB';

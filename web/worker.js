@@ -3,13 +3,15 @@
 //
 // In:  {kind: 'mission', id, name, size, codePage}: a mission the page holds as a File;
 //      {kind: 'piece', id, buffer, length, failed}: the page's answer to a read (below);
+//      {kind: 'spare', buffer}: a piece lent to the page (below), given back;
 //      {kind: 'clear'}: the missions waiting are let go.
 // Out: {kind: 'ready', largest} once (the largest mission it takes, in bytes); for each
-//      mission, {kind: 'read', id, buffer} while the core reads it, then {kind: 'result', id,
-//      line, codePage, holdingPages, repaired, picture}: the result line as the console shows
-//      it, the code page the NAME chunk was written in, when the name lost characters to '?'
-//      there the pages that hold it whole (else undefined), and on "OK!" the two files as
-//      {name, blob}; or {kind: 'result', id, refused}.
+//      mission, {kind: 'read', id, buffer} while the core reads it; on "OK!", {kind: 'picture',
+//      id, buffer, size} (below); then {kind: 'result', id, line, codePage, holdingPages,
+//      repaired, picture}: the result line as the console shows it, the code page the NAME
+//      chunk was written in, when the name lost characters to '?' there the pages that hold it
+//      whole (else undefined), and on "OK!" the two files as {name, blob}, the picture's blob
+//      null when the page makes it; or {kind: 'result', id, refused}.
 //
 // The mission is read by the page, not here: in WebKit, a worker started from a blob: address
 // of a file:// page may not read the page's Files (NotReadableError), while the page may. The
@@ -24,6 +26,10 @@
 // pieces to the browser kPiecesPerBlob at a time as a Blob, so that the worker's memory stays
 // bounded whatever the mission: its WebAssembly heap (a few MiB), the read buffers and at
 // most kPiecesHeld pieces of the repaired copy besides its first, and one of the picture.
+//
+// Making a Blob copies its bytes, and that copy is most of the time a typical mission takes.
+// The picture, always one piece, is lent to the page, which makes its Blob while the worker
+// makes the copy's, side by side, and gives the piece back ('spare').
 'use strict';
 
 // The largest mission the page takes, as the page states it (it tells the page when ready). The worker's memory does not grow
@@ -31,7 +37,7 @@
 // the page is closed.
 const kLargestMission = 512 * 1024 * 1024;
 const kReadPieceSize = 1024 * 1024;
-const kReadBuffers = 2;
+const kReadBuffers = 4;
 const kPieceSize = 4 * 1024 * 1024;
 const kPiecesHeld = 16;
 // Each Blob the worker makes costs a few milliseconds besides copying: a 511 MiB repaired copy
@@ -139,6 +145,20 @@ class Output {
       }
       this.handedUpTo = to;
     }
+  }
+
+  // Whether the output is all in its first piece.
+  inOnePiece() {
+    return this.size > 0 && this.size <= kPieceSize && this.handedBlobs.length === 0;
+  }
+
+  // The first piece's buffer and the output's size, for an output inOnePiece(); the piece is
+  // the taker's until it gives it back.
+  lendPiece() {
+    const lent = {buffer: this.pieces[0].buffer, size: this.size};
+    this.pieces = [];
+    this.discard();
+    return lent;
   }
 
   // The output's bytes as one Blob; its pieces go back to be used again.
@@ -364,19 +384,28 @@ async function repair({id, name, size, codePage}) {
   const result = {kind: 'result', id, line, codePage, repaired: null, picture: null};
   if (line === 'OK!' && !nameKept(name)) result.holdingPages = await pagesHolding(name, codePage);
   if (line === 'OK!') {
+    result.picture = {
+      name: core.ccall('missionfix_web_picture_name', 'string', ['string'], [name]),
+      blob: lendPictureToPage(id),
+    };
     result.repaired = {
       name: core.ccall('missionfix_web_repaired_name', 'string', ['string'], [name]),
       blob: streams.outputs[kRepaired].takeBlob(),
-    };
-    result.picture = {
-      name: core.ccall('missionfix_web_picture_name', 'string', ['string'], [name]),
-      blob: streams.outputs[kPicture].takeBlob(),
     };
   } else {
     // What the program would leave behind after a failure is not offered (see the README).
     streams.outputs.forEach((output) => output.discard());
   }
   return result;
+}
+
+// The picture's Blob, or null when its piece went to the page, which makes the Blob itself.
+function lendPictureToPage(id) {
+  const picture = streams.outputs[kPicture];
+  if (!picture.inOnePiece()) return picture.takeBlob();
+  const {buffer, size} = picture.lendPiece();
+  postMessage({kind: 'picture', id, buffer, size}, [buffer]);
+  return null;
 }
 
 function messageOf(error) {
@@ -427,6 +456,8 @@ onmessage = (event) => {
     work().catch(() => {});
   } else if (message.kind === 'piece') {
     takePieceAnswer(message);
+  } else if (message.kind === 'spare') {
+    sparePieces.push(new Uint8Array(message.buffer));
   } else if (message.kind === 'clear') {
     // The page has let its missions go: those waiting are not run. The one running ends on its
     // own, its reads failed by the page.

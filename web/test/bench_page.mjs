@@ -8,7 +8,9 @@
 // repaired, picture written, exited). ROUNDS rounds, the three taken in turn within each, the
 // order changing from round to round; the ratios are of the medians. Also: the time from
 // opening the page to its "Ready", and from choosing the typical mission to its land drawn;
-// the peak memory of the page's browser processes while each mission worked.
+// the peak memory of the page's browser processes while each mission worked, the first time
+// the page took a mission of its size, and the floor's growth (in rounds of their own, before
+// the timed rounds).
 //
 //   node bench_page.mjs --page missionfix.html --native missionfix --work FOLDER
 //                       [--rounds 5] [--label NAME] MISSION...
@@ -94,18 +96,30 @@ function runProgram(file) {
   return {seconds, outputs};
 }
 
-// The page's time for one mission, its land's time and its browser's memory.
-async function runPage(file) {
-  // The page's own Clear: the last round's files are let go, as a user's Clear lets them go.
-  if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
-  const idle = browserMemory(pageSide.browser);
+// The memory of a browser's processes while work() runs, sampled every 50 ms: {peak, growth},
+// the growth above the memory when it started.
+async function sampled(browser, work) {
+  const idle = browserMemory(browser);
   const peak = {...idle};
   const sample = () => {
-    const now = browserMemory(pageSide.browser);
+    const now = browserMemory(browser);
     peak.all = Math.max(peak.all, now.all);
     peak.renderers = Math.max(peak.renderers, now.renderers);
   };
   const sampler = setInterval(sample, 50);
+  try {
+    await work();
+  } finally {
+    clearInterval(sampler);
+    sample();
+  }
+  return {peak, growth: {all: peak.all - idle.all, renderers: peak.renderers - idle.renderers}};
+}
+
+// The page's time for one mission and its land's time.
+async function runPage(file) {
+  // The page's own Clear: the last round's files are let go, as a user's Clear lets them go.
+  if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
   // The page's own clock: when the file button hands it the mission, when the row first shows
   // the result line and, on OK!, both downloads, and when its land is drawn.
   await page.evaluate(() => {
@@ -141,11 +155,8 @@ async function runPage(file) {
     shown: (window.benchShown - window.benchHanded) / 1000,
     land: window.benchLand < 0 ? null : (window.benchLand - window.benchHanded) / 1000,
   }));
-  clearInterval(sampler);
-  sample();
   const line = await page.$eval('#missions .line', (e) => e.textContent);
-  return {...times, line, growth: {all: peak.all - idle.all, renderers: peak.renderers - idle.renderers},
-          peak};
+  return {...times, line};
 }
 
 async function runFloor(file, outputs) {
@@ -162,8 +173,16 @@ async function runFloor(file, outputs) {
   return floor.evaluate(() => (Number(document.body.dataset.done) - window.benchHanded) / 1000);
 }
 
-const results = files.map(() => ({page: [], floor: [], program: [], land: [], growth: [], peak: [],
-                                  line: ''}));
+const results = files.map(() => ({page: [], floor: [], program: [], land: [], line: ''}));
+// The memory first, each mission once on each side: a page's first mission of a size is the one
+// for which its worker takes memory. Sampling takes a core's few milliseconds every 50, so the
+// rounds timed below are not sampled.
+const memory = [];
+for (const file of files) {
+  const {outputs} = runProgram(file);
+  memory.push({floor: await sampled(floorSide.browser, () => runFloor(file, outputs.slice(0, 2))),
+               page: await sampled(pageSide.browser, () => runPage(file))});
+}
 for (let round = 0; round < rounds; ++round) {
   for (const [index, file] of files.entries()) {
     const result = results[index];
@@ -174,8 +193,6 @@ for (let round = 0; round < rounds; ++round) {
         const run = await runPage(file);
         result.page.push(run.shown);
         if (run.land !== null) result.land.push(run.land);
-        result.growth.push(run.growth);
-        result.peak.push(run.peak);
         result.line = run.line;
       },
     ];
@@ -192,17 +209,17 @@ console.log(`${options.label}: opened to ready ${readyTime.toFixed(3)} s (median
 for (const [index, file] of files.entries()) {
   const result = results[index];
   const size = fs.statSync(file).size;
-  const maxGrowth = (key) => Math.max(...result.growth.map((g) => g[key]));
-  const maxPeak = (key) => Math.max(...result.peak.map((p) => p[key]));
+  const {page: pageMemory, floor: floorMemory} = memory[index];
   console.log(`${path.basename(file)} (${(size / 1048576).toFixed(1)} MiB): ${result.line}; ` +
               `medians: page ${seconds(result.page)}, floor ${seconds(result.floor)}, ` +
               `program ${seconds(result.program)}` +
               (result.land.length ? `; land drawn ${seconds(result.land)} after the choice` : '') +
               `; page ${result.page.map((s) => s.toFixed(3)).join(' ')}` +
               `; floor ${result.floor.map((s) => s.toFixed(3)).join(' ')}` +
-              `; browser memory at the peak ${mib(maxPeak('all'))} ` +
-              `(+${mib(maxGrowth('all'))} above the page idle), of which the renderers ` +
-              `${mib(maxPeak('renderers'))} (+${mib(maxGrowth('renderers'))})`);
+              `; browser memory at the peak ${mib(pageMemory.peak.all)} ` +
+              `(+${mib(pageMemory.growth.all)} above the page idle), of which the renderers ` +
+              `${mib(pageMemory.peak.renderers)} (+${mib(pageMemory.growth.renderers)}); ` +
+              `the floor's +${mib(floorMemory.growth.all)}`);
 }
 for (const [index, file] of files.entries()) {
   const label = labels[index] ?? path.basename(file);

@@ -114,27 +114,45 @@ function emptyFolder(folder) {
 
 // The resident memory of the processes started from root, summed, in bytes: all of them, and
 // Chromium's renderers alone (the page and its worker run in one; the browser's own process
-// keeps the Blobs the page makes).
+// keeps the Blobs the page makes). Read from /proc, not by starting ps: the bench samples it
+// every 50 ms while the page works, and ps took a core's 25 ms each time.
 export function processMemory(root) {
-  const pids = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args=']).toString().trim().split('\n')
-    .map((line) => {
-      const [pid, ppid, rss, ...args] = line.trim().split(/\s+/);
-      return {pid: Number(pid), ppid: Number(ppid), rss: Number(rss) * 1024,
-              renderer: args.includes('--type=renderer')};
-    });
+  const parents = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(name)) continue;
+    const stat = readProcFile(name, 'stat');
+    // pid (command) state ppid ...: the command may hold spaces and parentheses.
+    if (stat !== null) parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+  }
   const family = new Set([root]);
   for (let grown = true; grown;) {
     grown = false;
-    for (const {pid, ppid} of pids) {
+    for (const [pid, ppid] of parents) {
       if (family.has(ppid) && !family.has(pid)) {
         family.add(pid);
         grown = true;
       }
     }
   }
-  const ours = pids.filter(({pid}) => family.has(pid));
-  return {all: ours.reduce((sum, p) => sum + p.rss, 0),
-          renderers: ours.filter((p) => p.renderer).reduce((sum, p) => sum + p.rss, 0)};
+  const memory = {all: 0, renderers: 0};
+  for (const pid of family) {
+    const rss = /^VmRSS:\s+([0-9]+) kB$/m.exec(readProcFile(pid, 'status') ?? '');
+    if (!rss) continue;
+    const bytes = Number(rss[1]) * 1024;
+    memory.all += bytes;
+    // Chromium rewrites its processes' command lines into one string with spaces.
+    if ((readProcFile(pid, 'cmdline') ?? '').split(/[\0 ]/).includes('--type=renderer')) memory.renderers += bytes;
+  }
+  return memory;
+}
+
+// A file of /proc/PID, or null for a process that has ended.
+function readProcFile(pid, file) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/${file}`, 'latin1');
+  } catch (error) {
+    return null;
+  }
 }
 
 // An ARIA query's quoted value.
