@@ -67,6 +67,9 @@ missions=$work/missions
 bash "$root/fuzz/make-seeds.sh" "$make_mission" "$missions"
 # A text chunk of 8 MiB: read through many pieces, with the progress shown.
 "$make_mission" --turn-text 8388608 "$missions/editor-text-8mib.dat"
+# A text chunk of 80 MiB: a large mission for the page, which hands its repaired copy to the
+# browser in Blobs while it is written.
+"$make_mission" --turn-text 83886080 "$missions/editor-text-80mib.dat"
 corpus=0
 if [ -d "$root/fuzz/corpus-run" ]; then
     for file in "$root/fuzz/corpus-run"/*; do

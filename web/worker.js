@@ -47,6 +47,14 @@ const kPiecesPerBlob = 8;
 // them for a while after a large one.
 const kPiecesKeptIdle = 2;
 const kIdleTrimDelay = 60000;
+// A mission of kLargeMission or more, whose repaired copy (about as large) is handed over while
+// it is written (from kPiecesHeld + 2 pieces on, as handOverOldPieces goes), reads further
+// ahead, so that the page goes on reading while the worker makes a Blob (with kReadBuffers,
+// the core of a 511 MiB mission waited seconds for the page), and holds fewer pieces (at least
+// kPiecesPerBlob), which more than pays for the buffers.
+const kLargeMission = (kPiecesHeld + 2) * kPieceSize;
+const kLargeReadBuffers = 16;
+const kLargePiecesHeld = 8;
 
 const failureLead = 'FAIL:';
 const readFailure = 'Stream read error';
@@ -79,8 +87,9 @@ function trimSparePiecesLater() {
 // the size field, and reads back only the repaired copy's last 1.3 MiB (the picture): a read or
 // a write in what was handed over fails, as a stream's does.
 class Output {
-  constructor(type) {
+  constructor(type, piecesHeld = kPiecesHeld) {
     this.type = type;
+    this.piecesHeld = piecesHeld;
     this.pieces = [];
     this.handedBlobs = [];
     this.handedUpTo = 1;
@@ -135,7 +144,7 @@ class Output {
 
   handOverOldPieces() {
     const written = Math.floor(this.size / kPieceSize);
-    while (written - this.handedUpTo > kPiecesHeld) {
+    while (written - this.handedUpTo > this.piecesHeld) {
       const from = this.handedUpTo;
       const to = from + kPiecesPerBlob;
       this.handedBlobs.push(new Blob(this.pieces.slice(from, to)));
@@ -189,19 +198,27 @@ class Output {
 // the page has answered, in order, and the one the core reads from.
 const readBuffers = [];
 const mission = {id: 0, size: 0, asked: 0, lent: 0, arrived: [], held: null, at: 0,
-                 failed: false, wake: null};
+                 failed: false, wake: null, buffers: kReadBuffers};
 
-function startReading(id, size) {
+function startReading(id, size, buffers) {
   Object.assign(mission, {id, size, asked: 0, lent: 0, arrived: [], held: null, at: 0,
-                          failed: false, wake: null});
+                          failed: false, wake: null, buffers});
+  while (readBuffers.length < buffers) readBuffers.push(new ArrayBuffer(kReadPieceSize));
   askForPieces();
 }
 
 function stopReading() {
-  if (mission.held) readBuffers.push(mission.held.buffer);
-  for (const piece of mission.arrived) readBuffers.push(piece.buffer);
+  const {held, arrived} = mission;
   Object.assign(mission, {id: 0, size: 0, asked: 0, lent: 0, arrived: [], held: null,
-                          failed: false, wake: null});
+                          failed: false, wake: null, buffers: kReadBuffers});
+  if (held) keepReadBuffer(held.buffer);
+  for (const piece of arrived) keepReadBuffer(piece.buffer);
+}
+
+// A buffer back from the page or from the core: kept for reading, unless the mission (or,
+// between missions, the next) has enough without it.
+function keepReadBuffer(buffer) {
+  if (readBuffers.length < mission.buffers) readBuffers.push(buffer);
 }
 
 function failReading() {
@@ -235,13 +252,13 @@ function askForPieces() {
 function takePieceAnswer({id, buffer, length, failed}) {
   if (id !== mission.id) {
     // An answer for a mission already ended: its buffer serves the next.
-    readBuffers.push(buffer);
+    keepReadBuffer(buffer);
     askForPieces();
     return;
   }
   --mission.lent;
   if (failed || length === 0) {
-    readBuffers.push(buffer);
+    keepReadBuffer(buffer);
     failReading();
     return;
   }
@@ -251,7 +268,7 @@ function takePieceAnswer({id, buffer, length, failed}) {
 
 // The piece the core reads from is used up: its buffer goes back to the page for more.
 function releaseHeldPiece() {
-  readBuffers.push(mission.held.buffer);
+  keepReadBuffer(mission.held.buffer);
   mission.held = null;
   mission.at = 0;
   askForPieces();
@@ -369,9 +386,11 @@ async function repair({id, name, size, codePage}) {
     return {kind: 'result', id, refused: {size, largest: kLargestMission}};
   }
   await useCodePage(codePage);
-  streams.outputs[kRepaired] = new Output('application/octet-stream');
+  const large = size >= kLargeMission;
+  streams.outputs[kRepaired] =
+    new Output('application/octet-stream', large ? kLargePiecesHeld : kPiecesHeld);
   streams.outputs[kPicture] = new Output('image/bmp');
-  startReading(id, size);
+  startReading(id, size, large ? kLargeReadBuffers : kReadBuffers);
   let line;
   try {
     line = await Promise.race([
