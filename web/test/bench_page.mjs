@@ -22,7 +22,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
-import {executableOf, processMemory, startChromium} from './browsers.mjs';
+import {collectGarbageOf, executableOf, processMemory, startChromium} from './browsers.mjs';
 
 const {values: options, positionals} = parseArgs({
   options: {page: {type: 'string'}, native: {type: 'string'}, work: {type: 'string'},
@@ -120,6 +120,9 @@ async function sampled(browser, work) {
 async function runPage(file) {
   // The page's own Clear: the last round's files are let go, as a user's Clear lets them go.
   if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
+  // The files let go are collected before each round, on both sides: a browser that has not
+  // collected a few rounds of a 511 MiB mission's Blobs runs out of room for them.
+  await collectGarbageOf(page);
   // The page's own clock: when the file button hands it the mission, when the row first shows
   // the result line and, on OK!, both downloads, and when its land is drawn.
   await page.evaluate(() => {
@@ -161,12 +164,15 @@ async function runPage(file) {
 
 async function runFloor(file, outputs) {
   await floor.evaluate((sizes) => {
+    for (const url of window.floorUrls) URL.revokeObjectURL(url);
+    window.floorUrls = [];
     window.floorOutputSizes = sizes;
     window.benchHanded = null;
     delete document.body.dataset.done;
     document.getElementById('files').addEventListener(
       'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
   }, outputs);
+  await collectGarbageOf(floor);
   await (await floor.$('#files')).uploadFile(file);
   await floor.waitForFunction(() => document.body.dataset.done !== undefined,
                               {polling: 20, timeout: 0});

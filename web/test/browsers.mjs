@@ -155,6 +155,13 @@ function readProcFile(pid, file) {
   }
 }
 
+// Collects the garbage of a Chromium page (puppeteer's) and its workers.
+export async function collectGarbageOf(page) {
+  const sessions = [await page.createCDPSession(), ...page.workers().map((w) => w.client)];
+  for (const session of sessions) await session.send('HeapProfiler.collectGarbage');
+  await sessions[0].detach();
+}
+
 // An ARIA query's quoted value.
 const ariaValue = (text) => '"' + String(text).replace(/["\\]/g, '\\$&') + '"';
 
@@ -303,11 +310,7 @@ async function launchChromium(viewport) {
     }
     await cdp.detach();
   };
-  driven.collectGarbage = async () => {
-    const sessions = [await page.createCDPSession(), ...page.workers().map((w) => w.client)];
-    for (const session of sessions) await session.send('HeapProfiler.collectGarbage');
-    await sessions[0].detach();
-  };
+  driven.collectGarbage = () => collectGarbageOf(page);
   driven.emulate = async ({colorScheme = 'light', touch = false}) => {
     await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: colorScheme}]);
     const {width, height, deviceScaleFactor} = page.viewport();
