@@ -120,8 +120,7 @@ async function sampled(browser, work) {
 async function runPage(file) {
   // The page's own Clear: the last round's files are let go, as a user's Clear lets them go.
   if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
-  // The files let go are collected before each round, on both sides: a browser that has not
-  // collected a few rounds of a 511 MiB mission's Blobs runs out of room for them.
+  // The files let go are collected before each round, as the floor starts afresh.
   await collectGarbageOf(page);
   // The page's own clock: when the file button hands it the mission, when the row first shows
   // the result line and, on OK!, both downloads, and when its land is drawn.
@@ -163,16 +162,17 @@ async function runPage(file) {
 }
 
 async function runFloor(file, outputs) {
+  // A fresh floor page each round: Chromium's page process keeps the bytes of the Blobs a page
+  // made, revoked and collected or not, and a page that made a few of the 511 MiB mission's
+  // stopped, its process gone.
+  await floor.reload();
   await floor.evaluate((sizes) => {
-    for (const url of window.floorUrls) URL.revokeObjectURL(url);
-    window.floorUrls = [];
     window.floorOutputSizes = sizes;
     window.benchHanded = null;
     delete document.body.dataset.done;
     document.getElementById('files').addEventListener(
       'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
   }, outputs);
-  await collectGarbageOf(floor);
   await (await floor.$('#files')).uploadFile(file);
   await floor.waitForFunction(() => document.body.dataset.done !== undefined,
                               {polling: 20, timeout: 0});
