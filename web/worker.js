@@ -18,7 +18,7 @@
 // worker lends the page kReadBuffers buffers of kReadPieceSize; the page fills each from the
 // File's byte stream and gives it back (both ways transferred, not copied). The core waits in
 // its reads for the next piece (Asyncify, web_entry.cpp) while the page already fills the
-// other buffer. A read the page fails is the core's "Stream read error", as in the program.
+// others. A read the page fails is the core's "Stream read error", as in the program.
 //
 // The outputs are written into pieces of kPieceSize that the worker keeps from one mission to
 // the next, so that writing touches memory already mapped. An output is given to the page as
@@ -484,7 +484,6 @@ onmessage = (event) => {
   }
 };
 
-for (let i = 0; i < kReadBuffers; ++i) readBuffers.push(new ArrayBuffer(kReadPieceSize));
 for (let i = 0; i < kPiecesKeptIdle; ++i) sparePieces.push(touchedPiece());
 
 coreStarted.then(

@@ -116,12 +116,15 @@ async function sampled(browser, work) {
   return {peak, growth: {all: peak.all - idle.all, renderers: peak.renderers - idle.renderers}};
 }
 
-// The page's time for one mission and its land's time.
-async function runPage(file) {
-  // The page's own Clear: the last round's files are let go, as a user's Clear lets them go.
+// The page's own Clear: the last round's files are let go, as a user's Clear lets them go, and
+// collected, as the floor starts afresh.
+async function clearPage() {
   if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
-  // The files let go are collected before each round, as the floor starts afresh.
   await collectGarbageOf(page);
+}
+
+// The page's time for one mission and its land's time.
+async function timePage(file) {
   // The page's own clock: when the file button hands it the mission, when the row first shows
   // the result line and, on OK!, both downloads, and when its land is drawn.
   await page.evaluate(() => {
@@ -161,10 +164,15 @@ async function runPage(file) {
   return {...times, line};
 }
 
-async function runFloor(file, outputs) {
-  // A fresh floor page each round: Chromium's page process keeps the bytes of the Blobs a page
-  // made, revoked and collected or not, and a page that made a few of the 511 MiB mission's
-  // stopped, its process gone.
+async function runPage(file) {
+  await clearPage();
+  return timePage(file);
+}
+
+// A fresh floor page each round: Chromium's page process keeps the bytes of the Blobs a page
+// made, revoked and collected or not, and a page that made a few of the 511 MiB mission's
+// stopped, its process gone.
+async function startFloor(outputs) {
   await floor.reload();
   await floor.evaluate((sizes) => {
     window.floorOutputSizes = sizes;
@@ -173,21 +181,32 @@ async function runFloor(file, outputs) {
     document.getElementById('files').addEventListener(
       'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
   }, outputs);
+}
+
+async function timeFloor(file) {
   await (await floor.$('#files')).uploadFile(file);
   await floor.waitForFunction(() => document.body.dataset.done !== undefined,
                               {polling: 20, timeout: 0});
   return floor.evaluate(() => (Number(document.body.dataset.done) - window.benchHanded) / 1000);
 }
 
+async function runFloor(file, outputs) {
+  await startFloor(outputs);
+  return timeFloor(file);
+}
+
 const results = files.map(() => ({page: [], floor: [], program: [], land: [], line: ''}));
 // The memory first, each mission once on each side: a page's first mission of a size is the one
 // for which its worker takes memory. Sampling takes a core's few milliseconds every 50, so the
-// rounds timed below are not sampled.
+// rounds timed below are not sampled. The growth is from each side's start of the mission,
+// after the last one's files were let go.
 const memory = [];
 for (const file of files) {
   const {outputs} = runProgram(file);
-  memory.push({floor: await sampled(floorSide.browser, () => runFloor(file, outputs.slice(0, 2))),
-               page: await sampled(pageSide.browser, () => runPage(file))});
+  await startFloor(outputs.slice(0, 2));
+  const floorMemory = await sampled(floorSide.browser, () => timeFloor(file));
+  await clearPage();
+  memory.push({floor: floorMemory, page: await sampled(pageSide.browser, () => timePage(file))});
 }
 for (let round = 0; round < rounds; ++round) {
   for (const [index, file] of files.entries()) {
