@@ -23,7 +23,8 @@ MissionResult runMission(const std::string& inputPath, const text::CodePage& cod
 
 // The mission in `mission`, its repaired copy written into `repaired` (empty, read back for
 // the picture) and its picture into `picture` (empty); the "NAME" chunk holds missionName in
-// the code page. What was written when a failure stopped the run stays in the streams.
+// the code page. Both outputs are closed once written (TStream::close), the copy last. What was
+// written when a failure stopped the run stays in the streams, which are not closed then.
 MissionResult runMission(TStream& mission, std::string_view missionName, TStream& repaired,
                          TStream& picture, const text::CodePage& codePage);
 

@@ -1,7 +1,5 @@
-// The error family, and the file messages with their full paths and the system's texts.
+// The error family, and the words of the file messages.
 #include "stream/errors.h"
-
-#include "platform/system.h"
 
 namespace missionfix {
 
@@ -9,25 +7,21 @@ Exception::Exception(const std::string& message) : std::runtime_error(message) {
 
 namespace {
 
-// The path as the user's messages show it: in full, or as given when it cannot be named.
-std::string shownPath(const std::string& path) {
-    const platform::Result<std::string> full = platform::fullPathName(path);
-    return full.failed() ? path : full.value();
-}
-
-std::string fileMessage(const char* what, const std::string& path, int systemError) {
-    return std::string(what) + " \"" + shownPath(path) + "\". " +
-           platform::systemErrorText(systemError);
+std::string fileMessage(std::string_view what, std::string_view shownPath,
+                        std::string_view reason) {
+    std::string message(what);
+    message.append(" \"").append(shownPath).append("\". ").append(reason);
+    return message;
 }
 
 } // namespace
 
-EFOpenError cannotOpen(const std::string& path, int systemError) {
-    return EFOpenError(fileMessage("Cannot open file", path, systemError));
+EFOpenError cannotOpen(std::string_view shownPath, std::string_view reason) {
+    return EFOpenError(fileMessage("Cannot open file", shownPath, reason));
 }
 
-EFCreateError cannotCreate(const std::string& path, int systemError) {
-    return EFCreateError(fileMessage("Cannot create file", path, systemError));
+EFCreateError cannotCreate(std::string_view shownPath, std::string_view reason) {
+    return EFCreateError(fileMessage("Cannot create file", shownPath, reason));
 }
 
 } // namespace missionfix

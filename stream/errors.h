@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace missionfix {
 
@@ -32,10 +33,11 @@ MISSIONFIX_ERROR_KIND(EOutOfMemory, "Out of memory")
 
 #undef MISSIONFIX_ERROR_KIND
 
-// "Cannot open file \"<full path>\". <system text>", for the system's error code. The path
-// is shown in full, or as given when the current folder cannot be found.
-EFOpenError cannotOpen(const std::string& path, int systemError);
-// "Cannot create file \"<full path>\". <system text>"
-EFCreateError cannotCreate(const std::string& path, int systemError);
+// "Cannot open file \"<path>\". <reason>": the path as the user's messages show it (the file
+// streams give it in full) and the reason in words (the system's text for its error, say).
+// Only words are put together here: what the system says is the file streams' to ask.
+EFOpenError cannotOpen(std::string_view shownPath, std::string_view reason);
+// "Cannot create file \"<path>\". <reason>"
+EFCreateError cannotCreate(std::string_view shownPath, std::string_view reason);
 
 } // namespace missionfix

@@ -125,19 +125,25 @@ void ProtectedFiles::addFileAt(const std::string& path) {
 
 namespace {
 
+// The path as the user's messages show it: in full, or as given when it cannot be named.
+std::string shownPath(const std::string& path) {
+    const platform::Result<std::string> full = platform::fullPathName(path);
+    return full.failed() ? path : full.value();
+}
+
 platform::Handle openHandle(const std::string& path, FileMode mode,
                             std::span<const platform::FileId> protectedFiles) {
     if (mode == FileMode::create) {
         const platform::Result<platform::Handle> created =
             platform::createForReadWrite(path, protectedFiles);
         if (created.failed()) {
-            throw cannotCreate(path, created.error());
+            throw cannotCreate(shownPath(path), platform::systemErrorText(created.error()));
         }
         return created.value();
     }
     const platform::Result<platform::Handle> opened = platform::openForReading(path);
     if (opened.failed()) {
-        throw cannotOpen(path, opened.error());
+        throw cannotOpen(shownPath(path), platform::systemErrorText(opened.error()));
     }
     return opened.value();
 }

@@ -25,7 +25,7 @@ class THandleStream : public TStream {
 
     // Closes the handle now, so that a failure the system reports only at close becomes a
     // write error; the destructor closes a stream left open by an error.
-    void close();
+    void close() override;
 
     // A failed call moves nothing.
     std::size_t read(void* buffer, std::size_t count) override;

@@ -32,6 +32,9 @@ class TStream {
     // the system fails is an error, never a wrong position.
     virtual std::int64_t seek(std::int64_t offset, SeekOrigin origin) = 0;
     virtual std::int64_t size() = 0;
+    // Ends the writing of a stream once everything is written: what it still holds goes where
+    // the stream writes to, and a failure there is an EWriteError. Most streams hold nothing.
+    virtual void close() {}
 
     std::int64_t position() { return seek(0, SeekOrigin::current); }
     std::int64_t remaining() { return size() - position(); }

@@ -1,9 +1,10 @@
-// The page: takes missions from the file button or a drop, hands them one after another to
-// the worker (worker.js, started from this page's own text, so that it works from file://),
-// reads each mission for the worker as its core asks, and shows each mission's row: the result
-// line and what it means, the code page of its name, the two downloads and the land. The rows
-// are the session: Download all saves every repaired copy and picture in one zip (zip.js), and
-// Clear lets them all go, with the memory their files held.
+// The page: takes missions from the file button or a drop, asks the worker (worker.js, started
+// from this page's own text, so that it works from file://) to repair them one after another,
+// one call a mission (calls.js), reads each mission for the worker as its core asks, and shows
+// each mission's row: the result line and what it means, the code page of its name, the two
+// downloads and the land. The rows are the session: Download all saves every repaired copy and
+// picture in one zip (zip.js), and Clear lets them all go, with the memory their files held, and
+// ends the worker; so does any failure beyond the core's own, and a new worker takes over.
 'use strict';
 
 // The progress bar moves at most this often (milliseconds), and when the mission is read.
@@ -73,11 +74,10 @@ select.addEventListener('change', () => {
   }
 });
 
-const workerSource = document.getElementById('worker-source').textContent;
-const worker = new Worker(URL.createObjectURL(new Blob([workerSource], {type: 'text/javascript'})));
 // The session's rows by id, in the order shown: {row, line, bar, file, state, result, urls,
-// codePage, reading}. state: 'waiting' (the worker has it), then the row's result: 'ok', 'fail',
-// 'refused' (too large for the page) or 'folder' (never sent).
+// size, outputs, codePage, run, readFailed}. state: 'waiting' (for the worker), 'working' (the
+// worker's at work on it), then the row's result: 'ok', 'fail', 'refused' (too large for the
+// page) or 'folder' (never sent). run: the number of the row's last repair.
 const rows = new Map();
 let nextId = 1;
 let ready = false;
@@ -137,7 +137,7 @@ function invitation() {
 // The whole session in words: what is still waiting, or how it ended, naming what failed.
 function sessionWords() {
   const all = Array.from(rows.values());
-  const waiting = all.filter((entry) => entry.state === 'waiting');
+  const waiting = all.filter((entry) => entry.state === 'waiting' || entry.state === 'working');
   if (waiting.length > 0) {
     const done = all.length - waiting.length;
     return 'Repairing ' + plural(waiting.length, 'mission', 'missions') +
@@ -201,8 +201,10 @@ function addRow(file, folder) {
   bar.setAttribute('aria-label', 'Reading ' + file.name);
   row.append(line, bar);
   list.append(row);
-  const entry = {id, row, line, bar, file, state: 'waiting', result: null, urls: new Map(),
-                 outputs: [], codePage: 0, reading: null, readFailed: null};
+  // The size the mission has when chosen: a browser may tell the size of a file changed since
+  // anew, and the mission is read as the file it was.
+  const entry = {id, row, line, bar, file, size: file.size, state: 'waiting', result: null,
+                 urls: new Map(), outputs: [], codePage: 0, run: 0, readFailed: null};
   rows.set(id, entry);
   if (folder) {
     showFolder(entry);
@@ -216,8 +218,7 @@ function send(entry, codePage) {
   entry.state = 'waiting';
   entry.codePage = codePage;
   entry.row.setAttribute('aria-busy', 'true');
-  const {id, file} = entry;
-  worker.postMessage({kind: 'mission', id, name: file.name, size: file.size, codePage});
+  work();
 }
 
 function showFolder(entry) {
@@ -303,6 +304,7 @@ function showNameLost(entry, holdingPages) {
 
 function repairAgain(entry, codePage) {
   forgetOutputs(entry);
+  forgetRuns([entry.run]);
   const {row, line, bar} = entry;
   row.replaceChildren(row.firstChild, line, bar);
   row.removeAttribute('data-result');
@@ -322,22 +324,7 @@ function forgetOutputs(entry) {
   entry.outputs = [];
 }
 
-// The pictures the page made of the pieces the worker lent (worker.js says why), by mission id,
-// until their results come.
-const pictures = new Map();
-
-function makePicture({id, buffer, size}) {
-  if (rows.has(id)) pictures.set(id, new Blob([new Uint8Array(buffer, 0, size)], {type: 'image/bmp'}));
-  worker.postMessage({kind: 'spare', buffer}, [buffer]);
-}
-
-function showResult(result) {
-  const entry = rows.get(result.id);
-  const picture = pictures.get(result.id);
-  pictures.delete(result.id);
-  // A mission cleared from the list while the worker had it.
-  if (!entry) return;
-  if (result.picture && !result.picture.blob) result.picture.blob = picture;
+function showResult(entry, result) {
   const {row, line, bar, file} = entry;
   entry.result = result;
   bar.hidden = true;
@@ -359,28 +346,125 @@ function showResult(result) {
       row.append(element('p', 'code-page', 'Name written in code page ' +
                          titleOfCodePage(result.codePage) + '.'));
       if (result.holdingPages) showNameLost(entry, result.holdingPages);
-      entry.outputs = [result.repaired, result.picture];
+      entry.outputs = result.outputs;
+      const [repaired, picture] = result.outputs;
       const links = element('p', 'downloads');
-      links.append(download(entry, result.repaired), download(entry, result.picture));
+      links.append(download(entry, repaired), download(entry, picture));
       row.append(links);
-      showLand(entry, result.picture);
+      showLand(entry, picture);
     } else {
       row.append(element('p', 'explain', explanationOf(entry)));
     }
   }
   row.dataset.result = entry.state;
-  stopReading(entry);
   showSession();
 }
 
-// The mission's File as a byte stream, read into the buffers the worker lends (worker.js says
+// The worker, and its calls (calls.js): one at a time, ended at Clear and after any failure
+// beyond the core's own, and started anew. Its script is the page's own text, given an address
+// once.
+const workerUrl = URL.createObjectURL(new Blob([document.getElementById('worker-source').textContent],
+                                               {type: 'text/javascript'}));
+// The page's folder of its own files, where the browser gives the worker private files (worker.js
+// says so), named for this page and locked for as long as it is open, so that a page opened
+// later removes it only once this one is gone.
+const folder = Array.from(crypto.getRandomValues(new Uint8Array(12)),
+                          (byte) => byte.toString(16).padStart(2, '0')).join('');
+const folderLock = navigator.locks ?
+  new Promise((resolve) => {
+    navigator.locks.request('missionfix-page-' + folder, () => {
+      resolve();
+      return new Promise(() => {});
+    }).catch(resolve);
+  }) : Promise.resolve();
+// The outputs as Blobs whatever the browser offers: the page's tests choose it so.
+const sinkChosen = new URLSearchParams(location.search).get('sink') === 'blob' ? 'blob' : 'any';
+let worker = startWorker(true);
+
+// emptied: whether the page's folder is emptied first (no row holds its files).
+function startWorker(emptied) {
+  const started = new Worker(workerUrl);
+  const calls = missionfixCalls(started, {read: serveRead});
+  const failed = (words) => calls.failWaiting(new Error(words));
+  started.onerror = (event) => {
+    event.preventDefault();
+    failed(event.message || 'the page\'s worker failed');
+  };
+  started.onmessageerror = () => failed('the page\'s worker sent what the page cannot read');
+  const ready = folderLock.then(() => calls.call('start', [{folder, sink: sinkChosen, emptied}]));
+  return {worker: started, calls, ready};
+}
+
+function endWorker() {
+  worker.worker.terminate();
+  worker.calls.failWaiting(new Error('the page\'s worker was ended'));
+}
+
+// The page's own files of these runs are removed (where the worker has them).
+function forgetRuns(runs) {
+  const current = worker;
+  current.ready.then(() => current.calls.call('forget', [{runs}])).catch(() => {});
+}
+
+// The missions waiting, repaired one after another, each by one call of the worker's.
+let working = false;
+let lastRun = 0;
+// The missions being read for the worker, by run.
+const readings = new Map();
+
+async function work() {
+  if (working) return;
+  working = true;
+  try {
+    for (let entry; (entry = nextWaiting());) await repairRow(entry);
+  } finally {
+    working = false;
+  }
+}
+
+function nextWaiting() {
+  for (const entry of rows.values()) {
+    if (entry.state === 'waiting') return entry;
+  }
+  return null;
+}
+
+async function repairRow(entry) {
+  const run = ++lastRun;
+  const {file, size, codePage} = entry;
+  Object.assign(entry, {run, state: 'working', readFailed: null});
+  const reading = openReading(entry, run);
+  readings.set(run, reading);
+  const repairing = worker;
+  let result;
+  try {
+    await repairing.ready;
+    result = await repairing.calls.call('repair', [{run, name: file.name, size, codePage}]);
+  } catch (error) {
+    result = {line: 'FAIL:' + missionfixMessageOf(error), codePage};
+    // Cleared meanwhile, when the worker is no longer this one: Clear started the next.
+    if (repairing === worker) {
+      endWorker();
+      worker = startWorker(false);
+      forgetRuns([run]);
+    }
+  } finally {
+    readings.delete(run);
+    stopReading(reading);
+  }
+  // A row cleared while the worker had it is shown no more.
+  if (rows.get(entry.id) !== entry || entry.run !== run) return;
+  showResult(entry, result);
+}
+
+// A mission's File as a byte stream, read into the buffers the worker lends (worker.js says
 // why here): with a reader that fills the buffer itself where the engine has one, else from
 // the chunks the engine gives.
-function openReading(file) {
-  const reading = {reader: null, byob: false, leftover: null, done: false, chain: Promise.resolve(),
-                   read: 0, shown: 0};
+function openReading(entry, run) {
+  const reading = {entry, run, reader: null, byob: false, leftover: null, done: false,
+                   chain: Promise.resolve(), asked: 0, read: 0, shown: 0, failure: null};
   try {
-    const stream = file.stream();
+    const stream = entry.file.stream();
     try {
       reading.reader = stream.getReader({mode: 'byob'});
       reading.byob = true;
@@ -393,23 +477,23 @@ function openReading(file) {
   return reading;
 }
 
-// Fills buffer from the stream's next bytes; answers the buffer (a BYOB read hands over the one
-// it is given and gives it back) and how much of it was filled, less only at the end.
-async function fill(reading, buffer) {
+// Fills `length` bytes of buffer from the stream's next bytes; answers the buffer (a BYOB read
+// hands over the one it is given and gives it back) and how much of it was filled, less only at
+// the end.
+async function fill(reading, buffer, length) {
   if (reading.failure) throw reading.failure;
-  const size = buffer.byteLength;
   let filled = 0;
   if (reading.byob) {
-    while (filled < size && !reading.done) {
-      const {value, done} = await reading.reader.read(new Uint8Array(buffer, filled, size - filled));
-      buffer = value ? value.buffer : new ArrayBuffer(size);
+    while (filled < length && !reading.done) {
+      const {value, done} = await reading.reader.read(new Uint8Array(buffer, filled, length - filled));
+      buffer = value ? value.buffer : new ArrayBuffer(buffer.byteLength);
       filled += value ? value.byteLength : 0;
       reading.done = done;
     }
     return {buffer, filled};
   }
-  const into = new Uint8Array(buffer);
-  while (filled < size) {
+  const into = new Uint8Array(buffer, 0, length);
+  while (filled < length) {
     if (!reading.leftover || reading.leftover.length === 0) {
       if (reading.done) break;
       const {value, done} = await reading.reader.read();
@@ -417,7 +501,7 @@ async function fill(reading, buffer) {
       reading.leftover = value || null;
       continue;
     }
-    const n = Math.min(size - filled, reading.leftover.length);
+    const n = Math.min(length - filled, reading.leftover.length);
     into.set(reading.leftover.subarray(0, n), filled);
     reading.leftover = reading.leftover.subarray(n);
     filled += n;
@@ -425,53 +509,45 @@ async function fill(reading, buffer) {
   return {buffer, filled};
 }
 
-// The worker's read of a mission: the buffer filled and given back, in the order asked. A read
-// that fails gives back a new buffer, the one lent being lost with the read.
-function serveRead({id, buffer}) {
-  const entry = rows.get(id);
-  if (!entry) {
-    // Cleared from the list: the core's read fails, and the worker goes on to the next.
-    worker.postMessage({kind: 'piece', id, buffer, length: 0, failed: 'cleared'}, [buffer]);
-    return;
-  }
-  if (!entry.reading) entry.reading = openReading(entry.file);
-  const {reading, bar, file} = entry;
-  const size = buffer.byteLength;
-  reading.chain = reading.chain.then(async () => {
-    let answer;
+// The worker's read of a mission, answered with the buffer filled and given back. The reads of
+// one run are asked in order, end to end, and filled in that order from the File's stream.
+function serveRead({run, offset, length, buffer}) {
+  const reading = readings.get(run);
+  if (!reading) throw new Error('no mission is read as run ' + run);
+  if (offset !== reading.asked) throw new Error('a read out of order, at ' + offset);
+  reading.asked = offset + length;
+  const {entry} = reading;
+  const answered = reading.chain.then(async () => {
     try {
-      const filled = await fill(reading, buffer);
-      answer = {kind: 'piece', id, buffer: filled.buffer, length: filled.filled};
+      const filled = await fill(reading, buffer, length);
+      reading.read += filled.filled;
       // The file ends before the size it had when chosen: it changed since.
-      if (reading.done && reading.read + filled.filled < file.size) {
-        entry.readFailed = 'the file ended before its size';
-      }
+      if (filled.filled < length) entry.readFailed = 'the file ended before its size';
+      showProgress(entry, reading);
+      return new MissionfixTransfer({buffer: filled.buffer, length: filled.filled}, [filled.buffer]);
     } catch (error) {
-      answer = {kind: 'piece', id, buffer: new ArrayBuffer(size), length: 0, failed: String(error)};
-      entry.readFailed = answer.failed;
+      entry.readFailed = String(error);
+      throw error;
     }
-    reading.read += answer.length;
-    showProgress(bar, file, reading);
-    worker.postMessage(answer, [answer.buffer]);
   });
+  reading.chain = answered.catch(() => {});
+  return answered;
 }
 
-function showProgress(bar, file, reading) {
+function showProgress(entry, reading) {
+  const {bar, file, size} = entry;
   const now = performance.now();
-  if (now - reading.shown < kProgressInterval && reading.read < file.size) return;
+  if (now - reading.shown < kProgressInterval && reading.read < size) return;
   reading.shown = now;
   bar.hidden = false;
-  bar.max = file.size;
+  bar.max = size;
   bar.value = reading.read;
   sayProgress('Repairing ' + file.name + ': ' + mebibytes(reading.read) + ' of ' +
-              mebibytes(file.size) + ' read.');
+              mebibytes(size) + ' read.');
 }
 
 // The mission's stream is let go once its reads are answered.
-function stopReading(entry) {
-  const reading = entry.reading;
-  if (!reading) return;
-  entry.reading = null;
+function stopReading(reading) {
   reading.chain.then(() => {
     if (reading.reader && !reading.done) reading.reader.cancel().catch(() => {});
   });
@@ -480,17 +556,15 @@ function stopReading(entry) {
 // Clear: every row goes, with the addresses of its files, so that the browser may free them;
 // the missions still waiting are not run.
 function clearSession() {
-  for (const entry of rows.values()) {
-    forgetOutputs(entry);
-    stopReading(entry);
-  }
+  for (const entry of rows.values()) forgetOutputs(entry);
   rows.clear();
-  pictures.clear();
   list.replaceChildren();
   forgetZip();
   ++clears;
   zipping = false;
-  worker.postMessage({kind: 'clear'});
+  // The mission at work, if any, ends with its worker; the next worker empties the page's folder.
+  endWorker();
+  worker = startWorker(true);
   showSession();
   input.focus();
 }
@@ -551,25 +625,14 @@ async function downloadAllAsZip() {
   }
 }
 
-worker.onmessage = (event) => {
-  const message = event.data;
-  if (message.kind === 'read') {
-    serveRead(message);
-  } else if (message.kind === 'picture') {
-    makePicture(message);
-  } else if (message.kind === 'ready') {
-    ready = true;
-    document.getElementById('largest').textContent = (message.largest / 1048576) + ' MiB';
-    showSession();
-  } else if (message.kind === 'failed') {
-    say('The page could not start its repair code: ' + message.message);
-  } else if (message.kind === 'result') {
-    showResult(message);
-  }
-};
-worker.onerror = (event) => {
-  say('The page could not start its repair code: ' + (event.message || 'unknown error'));
-};
+// Ready once the first worker is: the limit it keeps is the page's.
+worker.ready.then(({largest, sink}) => {
+  ready = true;
+  // Where the outputs go, for the page's tests: 'blob', or 'private' files.
+  document.documentElement.dataset.outputs = sink;
+  document.getElementById('largest').textContent = (largest / 1048576) + ' MiB';
+  showSession();
+}, (error) => say('The page could not start its repair code: ' + missionfixMessageOf(error)));
 
 // Missions in: each {file, folder}, a folder being known only where the browser says so (a
 // drop's entries).

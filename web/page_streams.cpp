@@ -1,93 +1,121 @@
-// The page's streams over the worker (see page_streams.h). The worker's side is
-// Module.missionfixStreams in web/worker.js.
+// The page's streams (see page_streams.h). Nothing here knows the browser: the worker's side is
+// reached through MissionSource and OutputSink (page_imports.cpp in the page).
 #include "web/page_streams.h"
 
 #include "stream/errors.h"
 
-#include <emscripten/emscripten.h>
-
 #include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace missionfix::web {
 
 namespace {
 
-// Copies up to count bytes of the mission's piece held into the core's memory at `at` (or
-// skips them, for a null `at`); answers how many, 0 when no piece is held.
-EM_JS(std::size_t, missionfix_take_mission, (std::byte * at, std::size_t count), {
-    const streams = Module['missionfixStreams'];
-    return at ? streams.readMission(HEAPU8.subarray(at, at + count)) : streams.skipMission(count);
-});
-
-// Waits for the mission's next piece: 1 once it is held, 0 when the page failed the read or
-// has nothing more. The only call that suspends the core (Asyncify); a rejection here would
-// leave the core suspended for ever, so any failure is a failed read.
-EM_ASYNC_JS(int, missionfix_next_mission_piece, (), {
-    try {
-        return (await Module['missionfixStreams'].nextMissionPiece()) ? 1 : 0;
-    } catch (error) {
-        return 0;
-    }
-});
-
-// Writes count bytes of the core's memory at `at` into the output at position; answers count,
-// or 0 when the worker cannot hold them (the core's "Stream write error").
-EM_JS(std::size_t, missionfix_write_output,
-      (int output, const std::byte* at, std::size_t count, double position), {
-          return Module['missionfixStreams'].writeOutput(output, HEAPU8.subarray(at, at + count),
-                                                         position);
-      });
-
-// Reads up to count bytes of the output at position into the core's memory at `at`; answers
-// how many, fewer at the end or before what the worker has handed over.
-EM_JS(std::size_t, missionfix_read_output,
-      (int output, std::byte* at, std::size_t count, double position), {
-          return Module['missionfixStreams'].readOutput(output, HEAPU8.subarray(at, at + count),
-                                                        position);
-      });
-
 // The target of a seek, from the stream's position and size.
-std::int64_t seekTarget(std::int64_t offset, missionfix::SeekOrigin origin, std::int64_t position,
+std::int64_t seekTarget(std::int64_t offset, SeekOrigin origin, std::int64_t position,
                         std::int64_t size) {
     switch (origin) {
-    case missionfix::SeekOrigin::beginning:
+    case SeekOrigin::beginning:
         return offset;
-    case missionfix::SeekOrigin::current:
+    case SeekOrigin::current:
         return position + offset;
-    case missionfix::SeekOrigin::end:
+    case SeekOrigin::end:
         break;
     }
     return size + offset;
 }
 
+// What is left of count bytes before `end`, from position.
+std::size_t countBefore(std::int64_t end, std::int64_t position, std::size_t count) {
+    const auto left = static_cast<std::uint64_t>(std::max<std::int64_t>(0, end - position));
+    return static_cast<std::size_t>(std::min<std::uint64_t>(count, left));
+}
+
 } // namespace
 
-namespace missionfix::web {
+ReadAheadStream::ReadAheadStream(MissionSource& source, std::int64_t size, ReadAhead shape)
+    : source_(source), size_(std::max<std::int64_t>(0, size)), shape_(shape) {
+    assert(shape.pieceSize > 0 && shape.ahead > 0);
+    // The page starts reading at once, before the core's first read.
+    for (std::int64_t index = 0; index < std::min<std::int64_t>(shape.ahead, pieceCount());
+         ++index) {
+        askPiece(index);
+    }
+}
 
-std::size_t PageMissionStream::take(std::byte* buffer, std::size_t count) {
-    const std::int64_t left = std::max<std::int64_t>(0, size_ - position_);
-    count =
-        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), left));
+std::int64_t ReadAheadStream::pieceCount() const {
+    const auto pieceSize = static_cast<std::int64_t>(shape_.pieceSize);
+    return (size_ + pieceSize - 1) / pieceSize;
+}
+
+std::size_t ReadAheadStream::lengthOfPiece(std::int64_t index) const {
+    const std::int64_t start = index * static_cast<std::int64_t>(shape_.pieceSize);
+    return countBefore(size_, start, shape_.pieceSize);
+}
+
+void ReadAheadStream::askPiece(std::int64_t index) {
+    source_.ask(static_cast<unsigned>(index % shape_.ahead),
+                index * static_cast<std::int64_t>(shape_.pieceSize), lengthOfPiece(index));
+}
+
+// The next piece, in order, into piece_; its slot is asked for the piece `ahead` further on.
+// False once no piece comes any more.
+bool ReadAheadStream::takeNextPiece() {
+    if (ended_ || piecesTaken_ >= pieceCount()) {
+        return false;
+    }
+    if (piece_.empty()) {
+        piece_.resize(shape_.pieceSize);
+    }
+    const std::size_t asked = lengthOfPiece(piecesTaken_);
+    const std::optional<std::size_t> came = source_.take(
+        static_cast<unsigned>(piecesTaken_ % shape_.ahead), std::span(piece_.data(), asked));
+    if (!came || *came == 0) {
+        ended_ = true;
+        return false;
+    }
+    pieceStart_ = piecesTaken_ * static_cast<std::int64_t>(shape_.pieceSize);
+    pieceLength_ = std::min(*came, asked);
+    // A file that ends before the size it had when chosen: what came is read, then nothing.
+    ended_ = pieceLength_ < asked;
+    ++piecesTaken_;
+    const std::int64_t next = piecesTaken_ - 1 + shape_.ahead;
+    if (!ended_ && next < pieceCount()) {
+        askPiece(next);
+    }
+    return true;
+}
+
+std::size_t ReadAheadStream::take(std::byte* buffer, std::size_t count) {
+    count = countBefore(size_, position_, count);
     std::size_t moved = 0;
     while (moved < count) {
-        const std::size_t n =
-            missionfix_take_mission(buffer != nullptr ? buffer + moved : nullptr, count - moved);
-        if (n == 0 && missionfix_next_mission_piece() == 0) {
+        const std::int64_t pieceEnd = pieceStart_ + static_cast<std::int64_t>(pieceLength_);
+        if (position_ >= pieceEnd && !takeNextPiece()) {
             break;
         }
+        const std::size_t n = countBefore(pieceStart_ + static_cast<std::int64_t>(pieceLength_),
+                                          position_, count - moved);
+        if (buffer != nullptr) {
+            std::memcpy(buffer + moved,
+                        piece_.data() + static_cast<std::size_t>(position_ - pieceStart_), n);
+        }
+        position_ += static_cast<std::int64_t>(n);
         moved += n;
     }
-    position_ += static_cast<std::int64_t>(moved);
     return moved;
 }
 
-std::size_t PageMissionStream::read(void* buffer, std::size_t count) {
+std::size_t ReadAheadStream::read(void* buffer, std::size_t count) {
     return take(static_cast<std::byte*>(buffer), count);
 }
 
-std::size_t PageMissionStream::write(const void*, std::size_t) {
+std::size_t ReadAheadStream::write(const void*, std::size_t) {
     return 0;
 }
 
-std::int64_t PageMissionStream::seek(std::int64_t offset, SeekOrigin origin) {
+std::int64_t ReadAheadStream::seek(std::int64_t offset, SeekOrigin origin) {
     const std::int64_t target = seekTarget(offset, origin, position_, size_);
     if (target < 0) {
         return position_;
@@ -95,10 +123,9 @@ std::int64_t PageMissionStream::seek(std::int64_t offset, SeekOrigin origin) {
     if (target < position_) {
         throw EReadError();
     }
-    // Forward: the bytes between are read and dropped, up to the end; a target past the end
-    // is kept as the position, as a file's is.
-    const auto skipped =
-        static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(target, size_) - position_));
+    // Forward: the bytes between are read and dropped, up to the end; a target past the end is
+    // kept as the position, as a file's is.
+    const std::size_t skipped = countBefore(std::min(target, size_), position_, SIZE_MAX);
     if (take(nullptr, skipped) != skipped) {
         throw EReadError();
     }
@@ -106,29 +133,141 @@ std::int64_t PageMissionStream::seek(std::int64_t offset, SeekOrigin origin) {
     return position_;
 }
 
-std::size_t PageOutputStream::read(void* buffer, std::size_t count) {
-    const std::size_t moved =
-        missionfix_read_output(static_cast<int>(output_), static_cast<std::byte*>(buffer), count,
-                               static_cast<double>(position_));
-    position_ += static_cast<std::int64_t>(moved);
+HandOverStream::HandOverStream(OutputSink& sink, HandOver shape) : sink_(sink), shape_(shape) {
+    assert(shape.pieceSize > 0 && shape.piecesPerHandOver > 0 &&
+           shape.piecesPerHandOver <= shape.piecesHeld + 1);
+}
+
+std::size_t HandOverStream::piecesHeld() const {
+    return static_cast<std::size_t>(std::count_if(
+        pieces_.begin(), pieces_.end(), [](const auto& piece) { return piece != nullptr; }));
+}
+
+std::byte* HandOverStream::pieceAt(std::size_t index) {
+    if (pieces_.size() <= index) {
+        pieces_.resize(index + 1);
+    }
+    if (!pieces_[index]) {
+        // Not zeroed: every byte of a piece below the size was written, zeros included.
+        pieces_[index] = std::unique_ptr<std::byte[]>(new std::byte[shape_.pieceSize]);
+    }
+    return pieces_[index].get();
+}
+
+std::size_t HandOverStream::put(const std::byte* buffer, std::size_t count) {
+    std::size_t moved = 0;
+    while (moved < count && !refused_) {
+        const auto index =
+            static_cast<std::size_t>(position_ / static_cast<std::int64_t>(shape_.pieceSize));
+        if (handedOver(index)) {
+            break;
+        }
+        const auto within =
+            static_cast<std::size_t>(position_ % static_cast<std::int64_t>(shape_.pieceSize));
+        const std::size_t n = std::min(count - moved, shape_.pieceSize - within);
+        std::byte* into = pieceAt(index) + within;
+        if (buffer != nullptr) {
+            std::memcpy(into, buffer + moved, n);
+        } else {
+            std::memset(into, 0, n);
+        }
+        moved += n;
+        position_ += static_cast<std::int64_t>(n);
+        size_ = std::max(size_, position_);
+        handOverOldPieces();
+    }
     return moved;
 }
 
-std::size_t PageOutputStream::write(const void* buffer, std::size_t count) {
-    const std::size_t moved =
-        missionfix_write_output(static_cast<int>(output_), static_cast<const std::byte*>(buffer),
-                                count, static_cast<double>(position_));
-    position_ += static_cast<std::int64_t>(moved);
-    size_ = std::max(size_, position_);
+void HandOverStream::handOverOldPieces() {
+    const auto whole =
+        static_cast<std::size_t>(size_ / static_cast<std::int64_t>(shape_.pieceSize));
+    while (!refused_ && whole > handedUpTo_ + shape_.piecesHeld) {
+        handOver(handedUpTo_, handedUpTo_ + shape_.piecesPerHandOver);
+        handedUpTo_ += shape_.piecesPerHandOver;
+    }
+}
+
+void HandOverStream::handOver(std::size_t first, std::size_t last) {
+    std::vector<std::span<const std::byte>> parts;
+    for (std::size_t index = first; index < last; ++index) {
+        const std::int64_t start = static_cast<std::int64_t>(index * shape_.pieceSize);
+        parts.emplace_back(pieces_[index].get(), countBefore(size_, start, shape_.pieceSize));
+    }
+    if (!sink_.write(static_cast<std::int64_t>(first * shape_.pieceSize), parts)) {
+        refused_ = true;
+    }
+    for (std::size_t index = first; index < last; ++index) {
+        pieces_[index].reset();
+    }
+}
+
+std::size_t HandOverStream::write(const void* buffer, std::size_t count) {
+    if (closed_ || refused_) {
+        return 0;
+    }
+    if (position_ > size_) {
+        const std::int64_t target = position_;
+        const auto zeros = static_cast<std::size_t>(target - size_);
+        position_ = size_;
+        if (put(nullptr, zeros) != zeros) {
+            return 0;
+        }
+    }
+    return put(static_cast<const std::byte*>(buffer), count);
+}
+
+std::size_t HandOverStream::read(void* buffer, std::size_t count) {
+    auto* into = static_cast<std::byte*>(buffer);
+    count = countBefore(size_, position_, count);
+    std::size_t moved = 0;
+    while (moved < count && !closed_) {
+        const auto index =
+            static_cast<std::size_t>(position_ / static_cast<std::int64_t>(shape_.pieceSize));
+        if (handedOver(index)) {
+            break;
+        }
+        const auto within =
+            static_cast<std::size_t>(position_ % static_cast<std::int64_t>(shape_.pieceSize));
+        const std::size_t n = std::min(count - moved, shape_.pieceSize - within);
+        std::memcpy(into + moved, pieces_[index].get() + within, n);
+        moved += n;
+        position_ += static_cast<std::int64_t>(n);
+    }
     return moved;
 }
 
-std::int64_t PageOutputStream::seek(std::int64_t offset, SeekOrigin origin) {
+std::int64_t HandOverStream::seek(std::int64_t offset, SeekOrigin origin) {
     const std::int64_t target = seekTarget(offset, origin, position_, size_);
     if (target >= 0) {
         position_ = target;
     }
     return position_;
+}
+
+void HandOverStream::close() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    const std::size_t last = pieces_.size();
+    if (!refused_ && last > 0) {
+        // Nothing handed over yet: the whole output at once, a typical mission's one Blob.
+        if (handedUpTo_ == 1) {
+            handOver(0, last);
+        } else {
+            if (handedUpTo_ < last) {
+                handOver(handedUpTo_, last);
+            }
+            if (!refused_) {
+                handOver(0, 1);
+            }
+        }
+    }
+    pieces_.clear();
+    if (refused_) {
+        throw EWriteError();
+    }
 }
 
 } // namespace missionfix::web

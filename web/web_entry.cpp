@@ -3,15 +3,16 @@
 // page.
 //
 // The worker (web/worker.js) fills the code-page table, calls missionfix_web_run with the
-// mission's file name and size and shows the line it answers; the worker then holds the
-// repaired copy and the picture, which it offers under the names missionfix_web_repaired_name
-// and missionfix_web_picture_name give.
+// mission's file name and size and shows the line it answers; the outputs' sinks then hold the
+// repaired copy and the picture, which the page offers under the names
+// missionfix_web_repaired_name and missionfix_web_picture_name give.
 #include "mission/output_paths.h"
 #include "mission/result_line.h"
 #include "run/mission_run.h"
 #include "stream/errors.h"
 #include "text/table_code_page.h"
 #include "text/utf.h"
+#include "web/page_imports.h"
 #include "web/page_streams.h"
 
 #include <emscripten/emscripten.h>
@@ -57,7 +58,7 @@ std::string outputNameFailure(const std::string& name) {
     for (const std::string& output :
          {repairedCopyPathOf(name, tableCodePage), landPicturePathOf(name)}) {
         if (!fitsFileSystems(output)) {
-            return EFCreateError("Cannot create file \"" + output + "\". " + kNameTooLong).what();
+            return cannotCreate(output, kNameTooLong).what();
         }
     }
     return {};
@@ -84,11 +85,21 @@ EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, double siz
     if (std::string failure = web::outputNameFailure(name); !failure.empty()) {
         return web::answered(failureLine(failure));
     }
-    web::PageMissionStream mission(static_cast<std::int64_t>(size));
-    web::PageOutputStream repaired(web::PageOutput::repairedCopy);
-    web::PageOutputStream picture(web::PageOutput::picture);
+    const auto missionSize = static_cast<std::int64_t>(size);
+    const web::PageStreamShape shape = web::shapeFor(missionSize);
+    web::PageMissionSource source;
+    web::ReadAheadStream mission(source, missionSize, shape.reading);
+    web::PageOutputSink repairedSink(web::PageOutput::repairedCopy);
+    web::PageOutputSink pictureSink(web::PageOutput::picture);
+    web::HandOverStream repaired(repairedSink, shape.outputs);
+    web::HandOverStream picture(pictureSink, shape.outputs);
     return web::answered(
         runMission(mission, missionNameOf(name), repaired, picture, web::tableCodePage).line);
+}
+
+// The largest mission the page takes, in bytes.
+EMSCRIPTEN_KEEPALIVE double missionfix_web_largest_mission() {
+    return static_cast<double>(web::kLargestMission);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* missionfix_web_repaired_name(const char* path) {

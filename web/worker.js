@@ -1,328 +1,259 @@
-// The page's worker: repairs one mission after another with the core (web_entry.cpp), so that
-// the page stays responsive while a large mission works.
+// The page's worker: repairs the missions the page asks it to, one call at a time, with the core
+// (web_entry.cpp), so that the page stays responsive while a large mission works. It is the
+// bridge between the page and the core's streams (page_streams.h), which decide what is read
+// and what is handed over: here, buffers are moved and the outputs' bytes kept.
 //
-// In:  {kind: 'mission', id, name, size, codePage}: a mission the page holds as a File;
-//      {kind: 'piece', id, buffer, length, failed}: the page's answer to a read (below);
-//      {kind: 'spare', buffer}: a piece lent to the page (below), given back;
-//      {kind: 'clear'}: the missions waiting are let go.
-// Out: {kind: 'ready', largest} once (the largest mission it takes, in bytes); for each
-//      mission, {kind: 'read', id, buffer} while the core reads it; on "OK!", {kind: 'picture',
-//      id, buffer, size} (below); then {kind: 'result', id, line, codePage, holdingPages,
-//      repaired, picture}: the result line as the console shows it, the code page the NAME
-//      chunk was written in, when the name lost characters to '?' there the pages that hold it
-//      whole (else undefined), and on "OK!" the two files as {name, blob}, the picture's blob
-//      null when the page makes it; or {kind: 'result', id, refused}.
+// Its calls (calls.js), made by the page:
+//   start({folder, sink, keep}) once, answered when the core is ready: {largest, sink}, the
+//     largest mission it takes in bytes and the sink its outputs go to;
+//   repair({run, name, size, codePage}): {line, codePage, holdingPages, outputs} once the
+//     mission is repaired or has failed: the result line as the console shows it, the code page
+//     the NAME chunk was written in, when the name lost characters to '?' there the pages that
+//     hold it whole, and on "OK!" the two files as [{name, blob}]; or {refused: {size, largest}}
+//     for a mission too large;
+//   forget({runs}): the page's own files of those runs are removed.
+// And the one call it makes of the page, while the core reads a mission:
+//   read({run, offset, length, buffer}): {buffer, length}, the buffer (moved both ways, not
+//     copied) filled with the mission's bytes from offset, fewer only at the file's end.
 //
 // The mission is read by the page, not here: in WebKit, a worker started from a blob: address
-// of a file:// page may not read the page's Files (NotReadableError), while the page may. The
-// worker lends the page kReadBuffers buffers of kReadPieceSize; the page fills each from the
-// File's byte stream and gives it back (both ways transferred, not copied). The core waits in
-// its reads for the next piece (Asyncify, web_entry.cpp) while the page already fills the
-// others. A read the page fails is the core's "Stream read error", as in the program.
+// of a file:// page may not read the page's Files (NotReadableError), while the page may. Every
+// read names its run, the page's number for one repair of one mission, and is answered through
+// its own call: an answer of an earlier run can only ever reach that run's call.
 //
-// The outputs are written into pieces of kPieceSize that the worker keeps from one mission to
-// the next, so that writing touches memory already mapped. An output is given to the page as
-// one Blob made of its pieces; one longer than kPiecesHeld pieces (64 MiB) hands its oldest
-// pieces to the browser kPiecesPerBlob at a time as a Blob, so that the worker's memory stays
-// bounded whatever the mission: its WebAssembly heap (a few MiB), the read buffers and at
-// most kPiecesHeld pieces of the repaired copy besides its first, and one of the picture.
-//
-// Making a Blob copies its bytes, and that copy is most of the time a typical mission takes.
-// The picture, always one piece, is lent to the page, which makes its Blob while the worker
-// makes the copy's, side by side, and gives the piece back ('spare').
+// The outputs go to one of two sinks, in pieces as the core's streams hand them over: a Blob of
+// those pieces, or, where the browser gives a worker the origin's private file system (OPFS)
+// with its synchronous access, a file of the page's own there, which the browser keeps on disk
+// instead of in memory. The page ends this worker and starts another at Clear and after any
+// failure beyond the core's own: nothing is cleaned up here.
 'use strict';
 
-// The largest mission the page takes, as the page states it (it tells the page when ready). The worker's memory does not grow
-// with the mission, but the browser keeps the repaired copy, about as large, as a Blob until
-// the page is closed.
-const kLargestMission = 512 * 1024 * 1024;
-const kReadPieceSize = 1024 * 1024;
-const kReadBuffers = 4;
-const kPieceSize = 4 * 1024 * 1024;
-const kPiecesHeld = 16;
-// Each Blob the worker makes costs a few milliseconds besides copying: a 511 MiB repaired copy
-// handed over one piece at a time spent seconds there.
-const kPiecesPerBlob = 8;
-// The pieces kept ready between missions: enough for a typical mission at once, all of
-// them for a while after a large one.
-const kPiecesKeptIdle = 2;
-const kIdleTrimDelay = 60000;
-// A mission of kLargeMission or more, whose repaired copy (about as large) is handed over while
-// it is written (from kPiecesHeld + 2 pieces on, as handOverOldPieces goes), reads further
-// ahead, so that the page goes on reading while the worker makes a Blob (with kReadBuffers,
-// the core of a 511 MiB mission waited seconds for the page), and holds fewer pieces (at least
-// kPiecesPerBlob), which more than pays for the buffers.
-const kLargeMission = (kPiecesHeld + 2) * kPieceSize;
-const kLargeReadBuffers = 16;
-const kLargePiecesHeld = 8;
+/** @typedef {{buffer: ArrayBuffer, length: number}} MissionPiece */
 
-const failureLead = 'FAIL:';
-const readFailure = 'Stream read error';
+/** @typedef {{write(position: number, views: Uint8Array[]): boolean, finish(): Promise<Blob>,
+ *             discard(): void}} OutputSink */
 
-// Pieces of kPieceSize, written once through, so that the system has mapped their memory.
-const sparePieces = [];
-
-function touchedPiece() {
-  const piece = new Uint8Array(kPieceSize);
-  for (let at = 0; at < kPieceSize; at += 4096) piece[at] = 1;
-  return piece;
-}
-
-function takePiece() {
-  return sparePieces.pop() || new Uint8Array(kPieceSize);
-}
-
-let trimTimer = 0;
-
-function trimSparePiecesLater() {
-  clearTimeout(trimTimer);
-  trimTimer = setTimeout(() => {
-    sparePieces.length = Math.min(sparePieces.length, kPiecesKeptIdle);
-  }, kIdleTrimDelay);
-}
-
-// One output of the core, written and read back at positions, in pieces: pieces[0] is held to
-// the end (the repaired copy's size field is written last); pieces from 1 to handedUpTo - 1 are
-// in handedBlobs, the others held. The core writes its outputs from the start to the end, then
-// the size field, and reads back only the repaired copy's last 1.3 MiB (the picture): a read or
-// a write in what was handed over fails, as a stream's does.
-class Output {
-  constructor(type, piecesHeld = kPiecesHeld) {
+// The outputs as a Blob of the pieces handed over, laid out by where they go: the first piece
+// comes last.
+class BlobSink {
+  /** @param {string} type */
+  constructor(type) {
     this.type = type;
-    this.piecesHeld = piecesHeld;
-    this.pieces = [];
-    this.handedBlobs = [];
-    this.handedUpTo = 1;
-    this.size = 0;
+    /** @type {{position: number, blob: Blob}[]} */
+    this.parts = [];
   }
 
-  handedOver(index) {
-    return index >= 1 && index < this.handedUpTo;
+  /**
+   * @param {number} position
+   * @param {Uint8Array[]} views
+   */
+  write(position, views) {
+    // Making the Blob copies the bytes, which are the core's only during the call.
+    this.parts.push({position, blob: new Blob(views)});
+    return true;
   }
 
-  // Writes bytes at position; answers how many were written (0 or all of them).
-  write(bytes, position) {
-    const end = position + bytes.length;
-    if (this.handedOver(Math.floor(Math.min(position, this.size) / kPieceSize))) return 0;
-    // A write past the end leaves zeros between, as a file does.
-    for (let at = this.size; at < position;) {
-      const n = Math.min(position - at, kPieceSize - (at % kPieceSize));
-      this.pieceAt(at).fill(0, at % kPieceSize, at % kPieceSize + n);
-      at += n;
-    }
-    for (let moved = 0; moved < bytes.length;) {
-      const at = position + moved;
-      const n = Math.min(bytes.length - moved, kPieceSize - (at % kPieceSize));
-      this.pieceAt(at).set(bytes.subarray(moved, moved + n), at % kPieceSize);
-      moved += n;
-    }
-    this.size = Math.max(this.size, end);
-    this.handOverOldPieces();
-    return bytes.length;
-  }
-
-  // Reads into `into` from position; answers how many bytes were read.
-  read(into, position) {
-    const end = Math.min(this.size, position + into.length);
-    let moved = 0;
-    while (position + moved < end) {
-      const at = position + moved;
-      const index = Math.floor(at / kPieceSize);
-      if (this.handedOver(index)) break;
-      const n = Math.min(end - at, kPieceSize - (at % kPieceSize));
-      into.set(this.pieces[index].subarray(at % kPieceSize, at % kPieceSize + n), moved);
-      moved += n;
-    }
-    return moved;
-  }
-
-  pieceAt(at) {
-    const index = Math.floor(at / kPieceSize);
-    if (!this.pieces[index]) this.pieces[index] = takePiece();
-    return this.pieces[index];
-  }
-
-  handOverOldPieces() {
-    const written = Math.floor(this.size / kPieceSize);
-    while (written - this.handedUpTo > this.piecesHeld) {
-      const from = this.handedUpTo;
-      const to = from + kPiecesPerBlob;
-      this.handedBlobs.push(new Blob(this.pieces.slice(from, to)));
-      for (let index = from; index < to; ++index) {
-        sparePieces.push(this.pieces[index]);
-        this.pieces[index] = null;
-      }
-      this.handedUpTo = to;
-    }
-  }
-
-  // Whether the output is all in its first piece.
-  inOnePiece() {
-    return this.size > 0 && this.size <= kPieceSize && this.handedBlobs.length === 0;
-  }
-
-  // The first piece's buffer and the output's size, for an output inOnePiece(); the piece is
-  // the taker's until it gives it back.
-  lendPiece() {
-    const lent = {buffer: this.pieces[0].buffer, size: this.size};
-    this.pieces = [];
-    this.discard();
-    return lent;
-  }
-
-  // The output's bytes as one Blob; its pieces go back to be used again.
-  takeBlob() {
-    const parts = [];
-    if (this.size > 0) parts.push(this.pieces[0].subarray(0, Math.min(kPieceSize, this.size)));
-    parts.push(...this.handedBlobs);
-    for (let index = this.handedUpTo; index * kPieceSize < this.size; ++index) {
-      parts.push(this.pieces[index].subarray(0, Math.min(kPieceSize, this.size - index * kPieceSize)));
-    }
-    const blob = new Blob(parts, {type: this.type});
-    this.discard();
-    return blob;
+  async finish() {
+    this.parts.sort((a, b) => a.position - b.position);
+    return new Blob(this.parts.map((part) => part.blob), {type: this.type});
   }
 
   discard() {
-    for (const piece of this.pieces) {
-      if (piece) sparePieces.push(piece);
-    }
-    this.pieces = [];
-    this.handedBlobs = [];
-    this.handedUpTo = 1;
-    this.size = 0;
+    this.parts = [];
   }
 }
 
-// The buffers lent to the page for reading the mission, and the mission's reading: the pieces
-// the page has answered, in order, and the one the core reads from.
-const readBuffers = [];
-const mission = {id: 0, size: 0, asked: 0, lent: 0, arrived: [], held: null, at: 0,
-                 failed: false, wake: null, buffers: kReadBuffers};
-
-function startReading(id, size, buffers) {
-  Object.assign(mission, {id, size, asked: 0, lent: 0, arrived: [], held: null, at: 0,
-                          failed: false, wake: null, buffers});
-  while (readBuffers.length < buffers) readBuffers.push(new ArrayBuffer(kReadPieceSize));
-  askForPieces();
-}
-
-function stopReading() {
-  const {held, arrived} = mission;
-  Object.assign(mission, {id: 0, size: 0, asked: 0, lent: 0, arrived: [], held: null,
-                          failed: false, wake: null, buffers: kReadBuffers});
-  if (held) keepReadBuffer(held.buffer);
-  for (const piece of arrived) keepReadBuffer(piece.buffer);
-}
-
-// A buffer back from the page or from the core: kept for reading, unless the mission (or,
-// between missions, the next) has enough without it.
-function keepReadBuffer(buffer) {
-  if (readBuffers.length < mission.buffers) readBuffers.push(buffer);
-}
-
-function failReading() {
-  mission.failed = true;
-  wakeReader();
-}
-
-function wakeReader() {
-  const wake = mission.wake;
-  mission.wake = null;
-  if (wake) wake();
-}
-
-// Lends the page every free buffer, as long as the mission has bytes not yet asked for.
-function askForPieces() {
-  while (mission.id !== 0 && !mission.failed && mission.asked < mission.size &&
-         readBuffers.length > 0) {
-    const buffer = readBuffers.pop();
-    try {
-      postMessage({kind: 'read', id: mission.id, buffer}, [buffer]);
-    } catch (error) {
-      if (buffer.byteLength > 0) readBuffers.push(buffer);
-      failReading();
-      return;
-    }
-    mission.asked += kReadPieceSize;
-    ++mission.lent;
+// An output as a file of the page's own in the origin's private file system, written in place
+// through a synchronous access handle.
+class PrivateFileSink {
+  /**
+   * @param {FileSystemDirectoryHandle} folder
+   * @param {string} name
+   */
+  static async open(folder, name) {
+    const handle = await folder.getFileHandle(name, {create: true});
+    // @ts-ignore: TypeScript's DOM types lack the worker's synchronous access.
+    const access = await handle.createSyncAccessHandle();
+    access.truncate(0);
+    return new PrivateFileSink(folder, name, handle, access);
   }
-}
 
-function takePieceAnswer({id, buffer, length, failed}) {
-  if (id !== mission.id) {
-    // An answer for a mission already ended: its buffer serves the next.
-    keepReadBuffer(buffer);
-    askForPieces();
-    return;
+  /**
+   * @param {FileSystemDirectoryHandle} folder
+   * @param {string} name
+   * @param {FileSystemFileHandle} handle
+   * @param {any} access
+   */
+  constructor(folder, name, handle, access) {
+    this.folder = folder;
+    this.name = name;
+    this.handle = handle;
+    this.access = access;
   }
-  --mission.lent;
-  if (failed || length === 0) {
-    keepReadBuffer(buffer);
-    failReading();
-    return;
-  }
-  mission.arrived.push(new Uint8Array(buffer, 0, length));
-  wakeReader();
-}
 
-// The piece the core reads from is used up: its buffer goes back to the page for more.
-function releaseHeldPiece() {
-  keepReadBuffer(mission.held.buffer);
-  mission.held = null;
-  mission.at = 0;
-  askForPieces();
-}
-
-// What the core calls (web_entry.cpp): Module.missionfixStreams.
-const streams = {
-  // Copies into `into` (a view of the core's memory) from the piece held; answers the count,
-  // 0 when no piece is held.
-  readMission(into) {
-    const held = mission.held;
-    if (!held) return 0;
-    const n = Math.min(into.length, held.length - mission.at);
-    into.set(held.subarray(mission.at, mission.at + n));
-    mission.at += n;
-    if (mission.at === held.length) releaseHeldPiece();
-    return n;
-  },
-  skipMission(count) {
-    const held = mission.held;
-    if (!held) return 0;
-    const n = Math.min(count, held.length - mission.at);
-    mission.at += n;
-    if (mission.at === held.length) releaseHeldPiece();
-    return n;
-  },
-  // Waits until a piece is held: true, or false when the page failed the read. Never rejects:
-  // the core would wait for ever.
-  async nextMissionPiece() {
-    while (!mission.held) {
-      if (mission.failed) return false;
-      if (mission.arrived.length > 0) {
-        mission.held = mission.arrived.shift();
-        mission.at = 0;
-      } else if (mission.lent === 0 && mission.asked >= mission.size) {
-        // Everything asked for has arrived and been read: the core reads past the end.
-        return false;
-      } else {
-        await new Promise((resolve) => (mission.wake = resolve));
+  /**
+   * @param {number} position
+   * @param {Uint8Array[]} views
+   */
+  write(position, views) {
+    let at = position;
+    for (const view of views) {
+      for (let done = 0; done < view.length;) {
+        const written = this.access.write(view.subarray(done), {at: at + done});
+        if (!(written > 0)) return false;
+        done += written;
       }
+      at += view.length;
     }
     return true;
-  },
-  outputs: [],
-  writeOutput(which, bytes, position) {
+  }
+
+  async finish() {
+    this.access.flush();
+    this.access.close();
+    return this.handle.getFile();
+  }
+
+  discard() {
     try {
-      return streams.outputs[which].write(bytes, position);
+      this.access.close();
     } catch (error) {
-      // Memory the browser refuses: the program's write error.
-      return 0;
+      // Closed already.
     }
+    this.folder.removeEntry(this.name).catch(() => {});
+  }
+}
+
+// The page's own folder of the private file system, or null where the outputs are Blobs.
+/** @type {FileSystemDirectoryHandle | null} */
+let privateFolder = null;
+
+/**
+ * @param {number} run
+ * @returns {Promise<OutputSink[]>}
+ */
+async function openSinks(run) {
+  if (!privateFolder) {
+    return [new BlobSink('application/octet-stream'), new BlobSink('image/bmp')];
+  }
+  const folder = privateFolder;
+  return Promise.all(privateNames(run).map((name) => PrivateFileSink.open(folder, name)));
+}
+
+/** @param {number} run */
+function privateNames(run) {
+  return [`${run}._copy`, `${run}.bmp`];
+}
+
+// The page's folder, made anew, and the folders of pages no longer open removed: each page
+// holds a lock of its folder's name while it is open (page.js). Answers null where the browser
+// gives this worker no private file system, or no synchronous access to it.
+/**
+ * @param {string} name
+ * @param {boolean} emptied
+ */
+async function openPrivateFolder(name, emptied) {
+  // @ts-ignore: the worker's synchronous access is missing from TypeScript's DOM types.
+  if (typeof FileSystemSyncAccessHandle === 'undefined' || !navigator.storage ||
+      !navigator.storage.getDirectory) {
+    return null;
+  }
+  let root;
+  try {
+    root = await (await navigator.storage.getDirectory()).getDirectoryHandle('missionfix-pages',
+                                                                             {create: true});
+  } catch (error) {
+    // Chromium refuses it to a page opened from the disk (SecurityError).
+    return null;
+  }
+  await removeFoldersOfClosedPages(root, name);
+  if (emptied) await removeWhenFree(root, name);
+  return root.getDirectoryHandle(name, {create: true});
+}
+
+/**
+ * @param {FileSystemDirectoryHandle} root
+ * @param {string} own
+ */
+async function removeFoldersOfClosedPages(root, own) {
+  if (!navigator.locks) return;
+  // @ts-ignore: the folder handle is an async iterable of its entries' names.
+  for await (const name of root.keys()) {
+    if (name === own) continue;
+    await navigator.locks.request(`missionfix-page-${name}`, {ifAvailable: true}, async (lock) => {
+      if (lock) await removeWhenFree(root, name);
+    });
+  }
+}
+
+// Removes an entry of the folder, retrying for a while: the worker ended at Clear may still hold
+// a file of it open.
+/**
+ * @param {FileSystemDirectoryHandle} folder
+ * @param {string} name
+ */
+async function removeWhenFree(folder, name) {
+  for (let attempt = 0; ; ++attempt) {
+    try {
+      await folder.removeEntry(name, {recursive: true});
+      return;
+    } catch (error) {
+      if (/** @type {Error} */ (error).name === 'NotFoundError' || attempt >= 50) return;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+}
+
+/** @type {any} the core's module */
+let core = null;
+/** @type {Promise<never>} */
+let coreAborted;
+let tableInCore = 0;
+/** @type {Map<number, Uint16Array>} */
+const tables = new Map();
+/** @type {ArrayBuffer[]} the read buffers back from the page, for the next reads */
+const readBuffers = [];
+
+// The run whose mission the core reads, and the pieces asked for it by slot.
+/** @type {{run: number, slots: Promise<MissionPiece>[], sinks: OutputSink[]} | null} */
+let atWork = null;
+
+// What the core calls (page_imports.cpp): Module.missionfixBridge.
+const bridge = {
+  /**
+   * @param {number} slot
+   * @param {number} offset
+   * @param {number} length
+   */
+  askMissionPiece(slot, offset, length) {
+    const work = /** @type {NonNullable<typeof atWork>} */ (atWork);
+    const spare = readBuffers.findIndex((buffer) => buffer.byteLength >= length);
+    const buffer = spare >= 0 ? readBuffers.splice(spare, 1)[0] : new ArrayBuffer(length);
+    work.slots[slot] = page.call('read', [{run: work.run, offset, length, buffer}], [buffer]);
+    // Taken when the core gets there; a failure is the core's read error then.
+    work.slots[slot].catch(() => {});
   },
-  readOutput(which, into, position) {
-    return streams.outputs[which].read(into, position);
+  /**
+   * Copies the slot's piece into the core's memory at `at`; answers how many bytes came.
+   * @param {number} slot
+   * @param {number} at
+   * @param {number} length
+   */
+  async takeMissionPiece(slot, at, length) {
+    const work = /** @type {NonNullable<typeof atWork>} */ (atWork);
+    const piece = await work.slots[slot];
+    const came = Math.min(piece.length, length);
+    core.HEAPU8.set(new Uint8Array(piece.buffer, 0, came), at);
+    readBuffers.push(piece.buffer);
+    return came;
+  },
+  /**
+   * @param {number} output
+   * @param {number} position
+   * @param {Uint8Array[]} views
+   */
+  writeOutput(output, position, views) {
+    return /** @type {NonNullable<typeof atWork>} */ (atWork).sinks[output].write(position, views);
   },
 };
 
@@ -333,34 +264,31 @@ function wasmBinary() {
   return bytes;
 }
 
-let core = null;
-let coreAborted = null;
-let tableInCore = 0;
-const tables = new Map();
-
 async function startCore() {
-  let abort = null;
+  /** @type {(error: Error) => void} */
+  let abort = () => {};
   coreAborted = new Promise((resolve, reject) => (abort = reject));
   coreAborted.catch(() => {});
   core = await createMissionfix({
     wasmBinary: wasmBinary(),
-    missionfixStreams: streams,
-    onAbort: (what) => abort(new Error(String(what))),
+    missionfixBridge: bridge,
+    onAbort: (/** @type {unknown} */ what) => abort(new Error(String(what))),
   });
-  tableInCore = 0;
 }
 
+/** @param {number} codePage */
 async function useCodePage(codePage) {
   if (tableInCore === codePage) return;
   // Unpacked once each, the first time a mission needs it (code_pages.js).
   if (!tables.has(codePage)) tables.set(codePage, await missionfixCodePageTable(codePage));
   const at = core.ccall('missionfix_web_code_page_table', 'number', [], []);
-  new Uint16Array(core.HEAPU8.buffer, at, 0x10000).set(tables.get(codePage));
+  new Uint16Array(core.HEAPU8.buffer, at, 0x10000).set(/** @type {Uint16Array} */ (tables.get(codePage)));
   tableInCore = codePage;
 }
 
 // Whether the code page in the core holds every character of the mission's name as the NAME
 // chunk keeps it.
+/** @param {string} name */
 function nameKept(name) {
   return core.ccall('missionfix_web_name_kept', 'number', ['string'], [name]) === 1;
 }
@@ -368,6 +296,10 @@ function nameKept(name) {
 // The offered code pages that hold every character of the mission's name, for a name that lost
 // some to '?' in the page chosen. The core is left with the page chosen, in which the outputs
 // are named.
+/**
+ * @param {string} name
+ * @param {number} chosen
+ */
 async function pagesHolding(name, chosen) {
   const holding = [];
   for (const {codePage} of missionfixCodePages) {
@@ -378,114 +310,58 @@ async function pagesHolding(name, chosen) {
   return holding;
 }
 
-const kRepaired = 0;
-const kPicture = 1;
+let largest = 0;
 
-async function repair({id, name, size, codePage}) {
-  if (size > kLargestMission) {
-    return {kind: 'result', id, refused: {size, largest: kLargestMission}};
-  }
-  await useCodePage(codePage);
-  const large = size >= kLargeMission;
-  streams.outputs[kRepaired] =
-    new Output('application/octet-stream', large ? kLargePiecesHeld : kPiecesHeld);
-  streams.outputs[kPicture] = new Output('image/bmp');
-  startReading(id, size, large ? kLargeReadBuffers : kReadBuffers);
-  let line;
-  try {
-    line = await Promise.race([
-      core.ccall('missionfix_web_run', 'string', ['string', 'number'], [name, size],
-                 {async: true}),
-      coreAborted]);
-  } finally {
-    stopReading();
-  }
-  const result = {kind: 'result', id, line, codePage, repaired: null, picture: null};
-  if (line === 'OK!' && !nameKept(name)) result.holdingPages = await pagesHolding(name, codePage);
-  if (line === 'OK!') {
-    result.picture = {
-      name: core.ccall('missionfix_web_picture_name', 'string', ['string'], [name]),
-      blob: lendPictureToPage(id),
-    };
-    result.repaired = {
-      name: core.ccall('missionfix_web_repaired_name', 'string', ['string'], [name]),
-      blob: streams.outputs[kRepaired].takeBlob(),
-    };
-  } else {
-    // What the program would leave behind after a failure is not offered (see the README).
-    streams.outputs.forEach((output) => output.discard());
-  }
-  return result;
-}
+const handlers = {
+  /** @param {{folder: string, sink: string, emptied: boolean}} options */
+  async start({folder, sink, emptied}) {
+    const [folderOpened] = await Promise.all([
+      sink === 'blob' ? null : openPrivateFolder(folder, emptied), startCore()]);
+    privateFolder = folderOpened;
+    largest = core.ccall('missionfix_web_largest_mission', 'number', [], []);
+    return {largest, sink: privateFolder ? 'private' : 'blob'};
+  },
 
-// The picture's Blob, or null when its piece went to the page, which makes the Blob itself.
-function lendPictureToPage(id) {
-  const picture = streams.outputs[kPicture];
-  if (!picture.inOnePiece()) return picture.takeBlob();
-  const {buffer, size} = picture.lendPiece();
-  postMessage({kind: 'picture', id, buffer, size}, [buffer]);
-  return null;
-}
-
-function messageOf(error) {
-  return String(error && error.message ? error.message : error);
-}
-
-function send(result) {
-  try {
-    postMessage(result);
-  } catch (error) {
-    postMessage({kind: 'result', id: result.id, line: failureLead + messageOf(error)});
-  }
-}
-
-const queue = [];
-let working = false;
-let coreStarted = startCore();
-
-// One mission after another; a failure of any kind is that mission's FAIL: line, and the next
-// runs on a core started anew.
-async function work() {
-  if (working) return;
-  working = true;
-  try {
-    while (queue.length > 0) {
-      const job = queue.shift();
-      let result;
-      try {
-        await coreStarted;
-        result = await repair(job);
-      } catch (error) {
-        streams.outputs.forEach((output) => output.discard());
-        result = {kind: 'result', id: job.id, line: failureLead + messageOf(error)};
-        coreStarted = startCore();
-      }
-      send(result);
+  /** @param {{run: number, name: string, size: number, codePage: number}} mission */
+  async repair({run, name, size, codePage}) {
+    if (size > largest) return {refused: {size, largest}};
+    await useCodePage(codePage);
+    const sinks = await openSinks(run);
+    atWork = {run, slots: [], sinks};
+    /** @type {string} */
+    let line;
+    try {
+      line = await Promise.race([
+        core.ccall('missionfix_web_run', 'string', ['string', 'number'], [name, size], {async: true}),
+        coreAborted]);
+    } catch (error) {
+      sinks.forEach((sink) => sink.discard());
+      throw error;
+    } finally {
+      atWork = null;
     }
-  } finally {
-    working = false;
-    trimSparePiecesLater();
-  }
-}
+    if (line !== 'OK!') {
+      // What the program would leave behind after a failure is not offered (see the README).
+      sinks.forEach((sink) => sink.discard());
+      return {line, codePage};
+    }
+    const holdingPages = nameKept(name) ? undefined : await pagesHolding(name, codePage);
+    const [repaired, picture] = await Promise.all(sinks.map((sink) => sink.finish()));
+    return {
+      line, codePage, holdingPages,
+      outputs: [
+        {name: core.ccall('missionfix_web_repaired_name', 'string', ['string'], [name]), blob: repaired},
+        {name: core.ccall('missionfix_web_picture_name', 'string', ['string'], [name]), blob: picture},
+      ],
+    };
+  },
 
-onmessage = (event) => {
-  const message = event.data;
-  if (message.kind === 'mission') {
-    queue.push(message);
-    work().catch(() => {});
-  } else if (message.kind === 'piece') {
-    takePieceAnswer(message);
-  } else if (message.kind === 'spare') {
-    sparePieces.push(new Uint8Array(message.buffer));
-  } else if (message.kind === 'clear') {
-    // The page has let its missions go: those waiting are not run. The one running ends on its
-    // own, its reads failed by the page.
-    queue.length = 0;
-  }
+  /** @param {{runs: number[]}} forgotten */
+  async forget({runs}) {
+    const folder = privateFolder;
+    if (!folder) return;
+    await Promise.all(runs.flatMap(privateNames).map((name) => removeWhenFree(folder, name)));
+  },
 };
 
-for (let i = 0; i < kPiecesKeptIdle; ++i) sparePieces.push(touchedPiece());
-
-coreStarted.then(
-  () => postMessage({kind: 'ready', largest: kLargestMission}),
-  (error) => postMessage({kind: 'failed', message: messageOf(error)}));
+const page = missionfixCalls(self, handlers);

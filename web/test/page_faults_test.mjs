@@ -54,10 +54,19 @@ after(async () => {
   fs.rmSync(work, {recursive: true, force: true});
 });
 
-// Chooses the missions through the file button; runs `meanwhile` once the page has them; answers
-// each row's result line.
+// The page's Clear, which ends its worker and starts another: answers once the new worker is
+// the one the test reaches and the page is ready.
+async function clear() {
+  if (await page.$eval('#session', (session) => session.hidden)) return;
+  const before = worker;
+  await page.click('#clear');
+  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+  while (worker === before) await new Promise((resolve) => setTimeout(resolve, 20));
+}
+
+// Chooses the missions through the file button, on the page as it is; runs `meanwhile` once
+// the page has them; answers each row's result line.
 async function choose(files, meanwhile = async () => {}) {
-  if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
   await (await page.$('#files')).uploadFile(...files);
   await meanwhile();
   await page.waitForFunction(
@@ -67,6 +76,7 @@ async function choose(files, meanwhile = async () => {}) {
 }
 
 test('a mission deleted on disk once chosen fails as the program fails a read', async () => {
+  await clear();
   // The large one first, so that the deleted one is still waiting when it goes.
   const large = mission('large.dat', '--turn-text', String(48 * 1024 * 1024));
   const gone = mission('gone.dat');
@@ -75,39 +85,71 @@ test('a mission deleted on disk once chosen fails as the program fails a read', 
   assert.deepEqual(lines, ['OK!', 'FAIL:Stream read error', 'OK!']);
 });
 
-// Each fault is put into the worker for the next mission only, then the worker's own is put back.
+// Each fault is put into the worker for the next mission only: a fault beyond the core's own
+// ends the worker, and the page starts another for the next mission; one the core meets is its
+// own failure, and the same worker goes on.
 const workerFaults = [
   {
-    what: 'a read of the written output that throws in the worker (outside the core\'s catch)',
-    inject: `const kept = streams.readOutput;
-      streams.readOutput = () => { streams.readOutput = kept; throw new Error('injected read fault'); };`,
-    line: 'FAIL:injected read fault',
+    what: 'an output that cannot be made whole in the worker (outside the core\'s catch)',
+    inject: `const kept = BlobSink.prototype.finish;
+      BlobSink.prototype.finish = async function () {
+        BlobSink.prototype.finish = kept;
+        throw new Error('injected finish fault');
+      };`,
+    line: 'FAIL:injected finish fault',
+    newWorker: true,
   },
   {
     what: 'a wait for the mission\'s next piece that rejects',
-    inject: `const kept = streams.nextMissionPiece;
-      streams.nextMissionPiece = async () => { streams.nextMissionPiece = kept; throw new Error('injected'); };`,
+    inject: `const kept = bridge.takeMissionPiece;
+      bridge.takeMissionPiece = async () => { bridge.takeMissionPiece = kept; throw new Error('injected'); };`,
     line: 'FAIL:Stream read error',
+    newWorker: false,
+  },
+  {
+    what: 'a write of an output that throws in the worker',
+    inject: `const kept = bridge.writeOutput;
+      bridge.writeOutput = () => { bridge.writeOutput = kept; throw new Error('injected'); };`,
+    line: 'FAIL:Stream write error',
+    newWorker: false,
   },
   {
     what: 'a result that cannot be posted to the page',
     inject: `const kept = self.postMessage;
       self.postMessage = function (message, transfer) {
-        if (message.kind === 'result') {
+        if (message.value && message.value.outputs) {
           self.postMessage = kept;
           throw new DOMException('injected post fault', 'DataCloneError');
         }
         return kept.call(self, message, transfer);
       };`,
     line: 'FAIL:injected post fault',
+    newWorker: true,
+  },
+  {
+    what: 'a worker that ends in the middle of a mission',
+    inject: `const kept = bridge.askMissionPiece;
+      bridge.askMissionPiece = function (...args) {
+        bridge.askMissionPiece = kept;
+        setTimeout(() => { throw new Error('injected uncaught fault'); });
+        return kept.apply(this, args);
+      };`,
+    line: /^FAIL:.*injected uncaught fault/,
+    newWorker: true,
   },
 ];
 
 for (const fault of workerFaults) {
   test(`${fault.what}: its FAIL: line, and the next mission runs`, async () => {
+    await clear();
+    const faulty = worker;
     await worker.evaluate(`{ ${fault.inject} }`);
-    const lines = await choose([mission('faulty.dat'), mission('after.dat')]);
-    assert.deepEqual(lines, [fault.line, 'OK!']);
+    const [line, next] = await choose([mission('faulty.dat'), mission('after.dat')]);
+    if (fault.line instanceof RegExp) assert.match(line, fault.line);
+    else assert.equal(line, fault.line);
+    assert.equal(next, 'OK!');
+    assert.equal(worker !== faulty, fault.newWorker,
+                 fault.newWorker ? 'a new worker repaired the next mission' : 'the same worker went on');
   });
 }
 
@@ -116,6 +158,7 @@ test('no console message in normal use', async () => {
   await page.reload();
   await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
   const lines = await choose([mission('plain.dat'), mission('text.dat', '--turn-text', '3000000')]);
+  await clear();
   assert.deepEqual(lines, ['OK!', 'OK!']);
   assert.deepEqual(consoleMessages, []);
 });

@@ -64,6 +64,8 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // is given that server as its proxy: any http request or https tunnel it made would reach it.
 const server = from === 'http' || engine === 'webkit' ? await servePage(pageFile) : null;
 const pageUrl = from === 'http' ? server.url : pathToFileURL(pageFile).href;
+// Every address of the page the tests open (another sink, another origin): the page's own.
+const opened = new Set([pageUrl]);
 const browser = await launchBrowser(engine, {
   viewport: {width: 1280, height: 900},
   proxy: engine === 'webkit' && from === 'file' ? server.proxy : undefined,
@@ -798,16 +800,238 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     });
   });
 
+  // Each repair of a mission is a run of its own, whose reads are answered through calls of their
+  // own: the page's answers are held back here, by a hook on the page's side of its worker's
+  // messages, and let go later, their bytes spoiled where the test says so, so that an answer
+  // taken by a run it was not meant for would show in the files.
+  describe('runs and their answers', () => {
+    const work = once(() => fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-runs-')));
+    after(() => fs.rmSync(work(), {recursive: true, force: true}));
+    // While window.missionfixHold(n) says so of the page's nth answer that carries a buffer, the
+    // answer is kept (its bytes overwritten with 0xEE while window.missionfixSpoil is set), until
+    // window.missionfixRelease() sends every answer kept on, in order.
+    const hook = () => browser.evaluate(() => {
+      if (window.missionfixHeld) return;
+      window.missionfixHeld = [];
+      window.missionfixHold = () => false;
+      window.missionfixSpoil = false;
+      window.missionfixAnswered = 0;
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, transfer) {
+        if (message && message.value && message.value.buffer instanceof ArrayBuffer &&
+            window.missionfixHold(++window.missionfixAnswered)) {
+          if (window.missionfixSpoil) new Uint8Array(message.value.buffer).fill(0xEE);
+          window.missionfixHeld.push([this, message, transfer]);
+          return undefined;
+        }
+        return post.call(this, message, transfer);
+      };
+      window.missionfixRelease = () => {
+        const held = window.missionfixHeld.splice(0);
+        for (const [target, message, transfer] of held) post.call(target, message, transfer);
+        return held.length;
+      };
+    });
+    const hold = (from, spoil) => browser.evaluate((first, spoiled) => {
+      window.missionfixAnswered = 0;
+      window.missionfixSpoil = spoiled;
+      window.missionfixHold = (n) => n >= first;
+    }, from, spoil);
+    const heldCount = () => browser.evaluate(() => window.missionfixHeld.length);
+    // A mission named beyond 1252 (so that Repair again is offered) with 6 MiB after its land:
+    // the core is done after two of its reads, before the page has answered those asked ahead.
+    const trailed = once(() => {
+      const file = path.join(fs.mkdtempSync(path.join(work(), 'trailed-')), 'Карта.dat');
+      const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
+      execFileSync(makeMission, ['--trailing', String(6 * 1024 * 1024), file]);
+      return file;
+    });
+    const repairAgainIn = async (codePage) => {
+      await browser.evaluate((value) => {
+        document.querySelector('.lost select').value = value;
+      }, String(codePage));
+      await browser.click('.lost button');
+    };
+
+    it('leaves the answers of a run to that run, when Repair again comes before they do', async () => {
+      // What the mission gives in code page 1251 with nothing held.
+      await chooseCodePage(1251);
+      await choose([trailed()]);
+      await chooseCodePage(1252);
+      const expected = await browser.download(downloadsOfRow(0), 0);
+      assert.ok(expected && expected.bytes, 'the copy of the run with nothing held downloads');
+      await clearRows();
+      await hook();
+      // The first run: all but its first two answers held, and spoiled.
+      await hold(3, true);
+      await browser.chooseFiles('#files', [trailed()]);
+      await rowsDone(1);
+      assert.equal((await rowsShown())[0].line, 'OK!', 'the first run is repaired with reads still out');
+      const late = await heldCount();
+      assert.ok(late > 0, 'answers of the first run are held');
+      // The second run, in 1251: its answers held too, not spoiled; then all go, the first run's
+      // first, while the second reads.
+      await hold(1, false);
+      await repairAgainIn(1251);
+      await browser.waitFor((n) => window.missionfixHeld.length > n, [late]);
+      await browser.evaluate(() => {
+        window.missionfixHold = () => false;
+        window.missionfixRelease();
+      });
+      await browser.waitFor(() => document.querySelector('#missions li').dataset.codePage === '1251');
+      const [again] = await rowsShown();
+      assert.equal(again.line, 'OK!', `repaired again with ${late} late answers of the first run about`);
+      const got = await browser.download(downloadsOfRow(0), 0);
+      assert.ok(Buffer.compare(got.bytes, expected.bytes) === 0,
+                'the copy is that of the run with nothing held, byte for byte: no answer of the ' +
+                'first run was taken by the second');
+    });
+
+    it('ends the run at Clear while its reads are out, and repairs the next', async () => {
+      await clearRows();
+      await hook();
+      await hold(2, false);
+      await browser.chooseFiles('#files', missionPaths(['editor-text-8mib.dat']));
+      await browser.waitFor(() => window.missionfixHeld.length > 0);
+      await browser.click('#clear');
+      await browser.evaluate(() => {
+        window.missionfixHold = () => false;
+        // To the worker Clear ended: nothing takes them.
+        window.missionfixRelease();
+      });
+      const rows = await choose(missionPaths(['editor.dat']));
+      assert.deepEqual(rows.map((r) => r.line), ['OK!'], 'the mission chosen after Clear is repaired');
+      await compareRow(rows[0], 0);
+    });
+  });
+
+  // Where the outputs go: the browser's Blobs, or files of the page's own in the origin's private
+  // file system where the browser gives the worker them (Firefox, and Chromium from a server);
+  // the page opened with ?sink=blob takes Blobs whatever the browser offers. Every sink the
+  // engine offers is compared with the program.
+  describe('the outputs through each sink the engine offers', () => {
+    const compared = ['editor.dat', 'fixed.dat', 'editor-text-8mib.dat', 'editor-text-80mib.dat'];
+    const sinkOf = () => browser.evaluate(() => document.documentElement.dataset.outputs);
+    const reopen = async (url) => {
+      opened.add(url);
+      await browser.open(url);
+      await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
+    };
+    // Chromium gives the private files only to a page from a server: one of the test's own.
+    const otherServer = once(() => servePage(pageFile));
+    after(async () => {
+      await reopen(pageUrl);
+      if (from === 'file' && engine === 'chromium') await (await otherServer()).close();
+    });
+    const privateUrl = async () => (from === 'file' && engine === 'chromium' ? (await otherServer()).url : pageUrl);
+    // The folders of the page's own files and what they hold: {folder: [[name, size]]}.
+    const privateFiles = () => browser.evaluate(async () => {
+      const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('missionfix-pages', {create: true});
+      const folders = {};
+      for await (const [name, handle] of root.entries()) {
+        const files = [];
+        if (handle.kind === 'directory') {
+          for await (const [file, entry] of handle.entries()) files.push([file, (await entry.getFile()).size]);
+        }
+        folders[name] = files.sort();
+      }
+      return folders;
+    });
+    // The page's own folder's files, once they are as `wanted` says, for a few seconds at most:
+    // the worker removes files on its own time.
+    const ownFilesOnce = async (wanted) => {
+      const own = await browser.evaluate(() => folder);
+      let files = [];
+      for (let waited = 0; waited < 50; ++waited) {
+        files = (await privateFiles())[own] ?? [];
+        if (wanted(files)) break;
+        await sleep(100);
+      }
+      return files;
+    };
+
+    for (const sink of ['private', 'blob']) {
+      it(`repairs through ${sink === 'blob' ? 'Blobs when made to' : 'private files where it offers them'}, as the program does`, async (t) => {
+        const url = sink === 'blob' ? `${pageUrl}?sink=blob` : await privateUrl();
+        await reopen(url);
+        const offered = await sinkOf();
+        t.diagnostic(`${browser.name}, the page from ${url.split(':')[0]}${sink === 'blob' ? ' with ?sink=blob' : ''}: ` +
+                     `the outputs go to ${offered === 'private' ? 'private files' : 'Blobs'}`);
+        if (sink === 'private' && offered !== 'private') {
+          t.skip(`${browser.name} gives the page's worker no private files from ${url.split(':')[0]}: ` +
+                 'every other test here compared its Blobs');
+          return;
+        }
+        assert.equal(offered, sink, `the outputs go to ${sink}`);
+        const rows = await choose(missionPaths(compared));
+        for (let i = 0; i < rows.length; ++i) await compareRow(rows[i], i);
+      });
+    }
+
+    it('keeps private files only for the rows that hold them', async (t) => {
+      const url = await privateUrl();
+      await reopen(url);
+      if (await sinkOf() !== 'private') {
+        t.skip(`${browser.name} gives the page's worker no private files from ${url.split(':')[0]}`);
+        return;
+      }
+      // What a page closed in the middle of a mission left, its lock gone with it.
+      await browser.evaluate(async () => {
+        const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('missionfix-pages', {create: true});
+        const left = await root.getDirectoryHandle('left-by-a-closed-page', {create: true});
+        const writable = await (await left.getFileHandle('7._copy', {create: true})).createWritable();
+        await writable.write('left');
+        await writable.close();
+      });
+      await reopen(url);
+      assert.deepEqual(await ownFilesOnce((files) => files.length === 0), [], 'a new page\'s folder is empty');
+      let folders = await privateFiles();
+      for (let waited = 0; waited < 50 && folders['left-by-a-closed-page']; ++waited) {
+        await sleep(100);
+        folders = await privateFiles();
+      }
+      assert.equal(folders['left-by-a-closed-page'], undefined, 'what a closed page left is removed');
+      await chooseCodePage(1252);
+      const work = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-private-'));
+      try {
+        const lost = path.join(work, 'Карта.dat');
+        fs.copyFileSync(path.join(missions, 'editor.dat'), lost);
+        const rows = await choose([path.join(missions, 'editor.dat'), lost]);
+        assert.deepEqual(rows.map((r) => r.line), ['OK!', 'OK!']);
+        const held = await ownFilesOnce((files) => files.length === 4);
+        const sizes = fs.readdirSync(path.join(nativeRuns, 'editor.dat')).filter((f) => /\._at$|\.bmp$/.test(f))
+          .map((f) => fs.statSync(path.join(nativeRuns, 'editor.dat', f)).size);
+        assert.deepEqual(held.map(([, size]) => size).sort(), [...sizes, ...sizes].sort(),
+                         `two files a row, of the outputs' sizes (${JSON.stringify(held)})`);
+        // Repair again: the row's old files go, its new ones come.
+        await browser.evaluate(() => {
+          document.querySelector('.lost select').value = '1251';
+        });
+        await browser.click('.lost button');
+        await browser.waitFor(() => document.querySelectorAll('#missions li')[1].dataset.codePage === '1251');
+        const before = new Set(held.map(([name]) => name));
+        const kept = (files) => files.filter(([name]) => before.has(name)).length;
+        const again = await ownFilesOnce((files) => files.length === 4 && kept(files) === 2);
+        assert.deepEqual([again.length, kept(again)], [4, 2],
+                         `the first row's two files kept, the second's made anew (${JSON.stringify(again)})`);
+        await compareRow((await rowsShown())[0], 0);
+        await browser.click('#clear');
+        assert.deepEqual(await ownFilesOnce((files) => files.length === 0), [], 'none left after Clear');
+      } finally {
+        fs.rmSync(work, {recursive: true, force: true});
+      }
+    });
+  });
+
   describe('what the page did in the whole run', () => {
     it('sent no request beyond the page itself', async (t) => {
       // Let what the last test started settle first.
       await sleep(500);
-      const own = from === 'http' ? server.url : pageUrl;
       const reported = browser.requests;
       const kinds = [...new Set(reported.map((url) => url.replace(/^(blob:|data:[^,;]*|file:\/\/).*/, '$1')))];
       t.diagnostic(`${browser.name} reports ${browser.reports.requests}: ${reported.length} ` +
                    `requests, of ${kinds.join(' ') || 'nothing'}`);
-      const outside = reported.filter((url) => url !== own && !/^(data|blob):/.test(url) &&
+      const outside = reported.filter((url) => !opened.has(url) && !/^(data|blob):/.test(url) &&
                                                !(from === 'file' && url.startsWith('file:')));
       assert.deepEqual(outside, [], `the browser reports requests beyond the page (${reported.length} in all)`);
       if (server && from === 'file' && !proxyUsed) {
@@ -819,7 +1043,9 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         if (from === 'file') t.diagnostic(`${proxyCheck}, asked for before the page, reached the proxy`);
         const seen = requestsOfThePage().map((r) => `${r.method} ${r.url}`);
         t.diagnostic(`the server on ${server.proxy}${from === 'file' ? ', the browser\'s proxy,' : ''} saw: ${seen.join(', ') || 'nothing'}`);
-        const expected = from === 'http' ? seen.filter((r) => r === `GET ${new URL(server.url).pathname}`) : [];
+        const asked = new Set([...opened].filter((url) => url.startsWith(server.url))
+          .map((url) => `GET ${new URL(url).pathname}${new URL(url).search}`));
+        const expected = from === 'http' ? seen.filter((r) => asked.has(r)) : [];
         assert.deepEqual(seen, expected, 'the server saw nothing but the page asked for');
       }
       if (!server && reported.length === 0) {

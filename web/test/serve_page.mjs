@@ -1,4 +1,5 @@
 // A static server of the tests' own, on 127.0.0.1 only, that serves the page at one address
+// (with any query)
 // and records every request that reaches it, whatever it asks for: the page's own, anything
 // else on this host, and, where a browser is told to use it as its proxy, every http request
 // and https tunnel (CONNECT) that the browser would send anywhere. Nothing is forwarded.
@@ -17,7 +18,8 @@ export async function servePage(file) {
   const requests = [];
   const server = http.createServer((request, response) => {
     requests.push({method: request.method, url: request.url});
-    if (request.method === 'GET' && request.url === `/${name}`) {
+    // The page with any query (?sink=blob), which the page reads itself.
+    if (request.method === 'GET' && new URL(request.url, 'http://127.0.0.1').pathname === `/${name}`) {
       response.writeHead(200, {'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store'});
       response.end(fs.readFileSync(file));
     } else {
