@@ -113,12 +113,13 @@ windows:
 
 # The Windows door's unit tests (tests/door/), a Windows program of their own with GoogleTest
 # built from Debian's sources, by the cross compiler's variant with POSIX threads, in a folder
-# of their own: cmake/mingw-i686-posix.cmake says why.
+# of their own: cmake/mingw-i686-posix.cmake says why. The tool that makes the code-page tables
+# is built beside them, so that every Windows test run builds it from the list of code pages.
 windows-door-tests:
 	@bash scripts/ensure-packages.sh $(WINDOWS_PACKAGES) g++-mingw-w64-i686-posix googletest
 	cmake -S . -B $(WINDOWS_DOOR_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686-posix.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DMISSIONFIX_WERROR=ON -DMISSIONFIX_DOOR_TESTS=ON
-	cmake --build $(WINDOWS_DOOR_BUILD) -j$(JOBS) --target door_tests
+	cmake --build $(WINDOWS_DOOR_BUILD) -j$(JOBS) --target door_tests code-page-tables
 
 test-windows: build windows windows-door-tests
 	@bash scripts/ensure-packages.sh $(WINE_PACKAGES)
@@ -128,7 +129,6 @@ test-windows: build windows windows-door-tests
 # The code-page tables of text/code_pages/ made anew from Windows' own conversion, under wine.
 code-page-tables: windows-door-tests
 	@bash scripts/ensure-packages.sh $(WINE_PACKAGES)
-	cmake --build $(WINDOWS_DOOR_BUILD) -j$(JOBS) --target code-page-tables
 	bash scripts/make-code-page-tables.sh $(WINDOWS_BUILD) \
 	    $(WINDOWS_DOOR_BUILD)/tests/door/code-page-tables.exe text/code_pages
 

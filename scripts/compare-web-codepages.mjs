@@ -12,13 +12,15 @@
 //   WINE_RUN=... WINE_DESCRIPTION=... node compare-web-codepages.mjs NATIVE_BUILD WINDOWS_BUILD [WEB_BUILD]
 //
 // WINE_RUN (the one file that starts a 32-bit Windows program) and WINE_DESCRIPTION come from
-// scripts/wine-setup.sh, as at the end of scripts/test-windows.sh. A code page whose locale
-// cannot be made here is left out of the file and named as skipped. Wine takes the ANSI code
-// page from the Unix locale. Exit status 0 when the page and the program agree, 1 otherwise.
+// scripts/wine-setup.sh, as at the end of scripts/test-windows.sh. Wine takes the ANSI code page
+// from the Unix locale: each code page's is the one text/code_pages/code_pages.tsv gives it, and
+// a code page whose locale cannot be made here is left out of the file and named as skipped.
+// Exit status 0 when the page and the program agree, 1 otherwise.
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {readCodePageList} from '../web/code_page_list.mjs';
 import {resultLineOf} from '../web/test/result_line.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -41,8 +43,14 @@ if (wineRun === '') {
   fail('WINE_RUN is not set: run it after scripts/wine-setup.sh, as scripts/test-windows.sh does');
 }
 
-const localeOf = {1252: 'en_US', 1250: 'pl_PL', 1251: 'ru_RU', 1253: 'el_GR', 1254: 'tr_TR',
-                  1257: 'lt_LT', 932: 'ja_JP', 936: 'zh_CN', 949: 'ko_KR', 950: 'zh_TW'};
+// The locale of each code page, from the list of the pages the page offers.
+const list = path.join(root, 'text/code_pages/code_pages.tsv');
+let localeOf;
+try {
+  localeOf = new Map(readCodePageList(list).map(({codePage, locale}) => [codePage, locale]));
+} catch (error) {
+  fail(error.message);
+}
 
 function haveLocale(language) {
   const locales = spawnSync('locale', ['-a'], {encoding: 'utf8'}).stdout ?? '';
@@ -84,7 +92,11 @@ if (spawnSync(path.join(native, 'tools/make-mission'), [mission], {stdio: 'inher
 const made = [];
 const skipped = new Map();
 cases.forEach((one, index) => {
-  const language = localeOf[one.codePage];
+  const language = localeOf.get(one.codePage);
+  if (language === undefined) {
+    skipped.set(one.codePage, `the page does not offer it (${list} does not list it)`);
+    return;
+  }
   if (!ensureLocale(language)) {
     skipped.set(one.codePage, `no locale ${language}.UTF-8 here`);
     return;

@@ -1,25 +1,27 @@
-// The ANSI code pages the page offers, and their tables: Windows' own conversion to each page
+// The ANSI code pages the page offers and their tables: Windows' own conversion to each page
 // (WideCharToMultiByte with WC_NO_BEST_FIT_CHARS, as the Windows program converts names), kept
 // in the repository as data (text/code_pages/) and put into the page by the build, packed
 // (missionfixCodePageData, made by pack_code_pages.mjs, which says the packed form). So the
-// page writes the same bytes in every browser.
+// page writes the same bytes in every browser. The pages themselves, missionfixCodePages, the
+// build makes from their list (code_page_list.mjs) and puts after this script.
 //
 // A table has an entry for every character of the Basic Multilingual Plane: 0 when the page
 // lacks it, a byte below 0x100, else the lead byte times 0x100 plus the trail byte.
 'use strict';
 
-const missionfixCodePages = [
-  {codePage: 1252, title: 'Western (1252)'},
-  {codePage: 1250, title: 'Central European (1250)'},
-  {codePage: 1251, title: 'Cyrillic (1251)'},
-  {codePage: 1253, title: 'Greek (1253)'},
-  {codePage: 1254, title: 'Turkish (1254)'},
-  {codePage: 1257, title: 'Baltic (1257)'},
-  {codePage: 932, title: 'Japanese (932)'},
-  {codePage: 936, title: 'Simplified Chinese (936)'},
-  {codePage: 949, title: 'Korean (949)'},
-  {codePage: 950, title: 'Traditional Chinese (950)'},
-];
+// The code page a Windows in the browser's language would have, from the languages of
+// missionfixCodePages (text/code_pages/code_pages.tsv says how a tag meets them): the page that
+// lists the tag's language with a part the tag holds (zh-tw for zh-Hant-TW), else the page that
+// lists its language alone (zh), else the page that lists '*'.
+function missionfixCodePageOfLanguage(language) {
+  const tag = (language || '').toLowerCase();
+  const base = tag.split('-')[0];
+  const listing = (meets) => missionfixCodePages.find((page) => page.languages.some(meets));
+  const page =
+    listing((l) => l.startsWith(`${base}-`) && tag.includes(l.slice(base.length))) ||
+    listing((l) => l === base) || listing((l) => l === '*');
+  return page.codePage;
+}
 
 // The table of a page, unpacked from missionfixCodePageData (only the worker's script has it):
 // a promise, as the browser decompresses in a stream.

@@ -1,8 +1,9 @@
 // Packs the code-page tables of text/code_pages/ (made from Windows' own conversion; their form
 // is in text/table_code_page.h) into the script the page's worker decodes them from
-// (missionfixCodePageTable in code_pages.js), at build time:
+// (missionfixCodePageTable in code_pages.js), at build time: the tables of the pages that
+// code_pages.tsv lists, which lie beside it.
 //
-//   node pack_code_pages.mjs TABLES_FOLDER OUTPUT.js 1252 1250 ...
+//   node pack_code_pages.mjs text/code_pages/code_pages.tsv OUTPUT.js
 //
 // Each page is its data's runs in the order of their bytes, each run three numbers as
 // unsigned LEB128: the bytes' step from the end of the run before, the code point's step from
@@ -20,12 +21,20 @@ import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import vm from 'node:vm';
 import {deflateRawSync} from 'node:zlib';
-
-const [folder, output, ...pages] = process.argv.slice(2);
+import {readCodePageList} from './code_page_list.mjs';
 
 function fail(message) {
   console.error(`pack_code_pages: ${message}`);
   process.exit(1);
+}
+
+const [list, output] = process.argv.slice(2);
+const folder = dirname(list);
+let pages;
+try {
+  pages = readCodePageList(list).map(({codePage}) => String(codePage));
+} catch (error) {
+  fail(error.message);
 }
 
 function runsOf(file, text) {

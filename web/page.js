@@ -25,19 +25,9 @@ const sessionSummary = document.getElementById('session-summary');
 const downloadAll = document.getElementById('download-all');
 const clear = document.getElementById('clear');
 
-// The code page a Windows in the browser's language would have.
+// The code page a Windows in the browser's language would have: the list's (code_pages.js).
 function codePageOfLanguage(language) {
-  const tag = (language || '').toLowerCase();
-  const base = tag.split('-')[0];
-  if (base === 'ja') return 932;
-  if (base === 'ko') return 949;
-  if (base === 'zh') return /-(tw|hk|mo|hant)/.test(tag) ? 950 : 936;
-  if (['ru', 'uk', 'be', 'bg', 'sr', 'mk', 'kk', 'ky', 'tt', 'mn'].includes(base)) return 1251;
-  if (['pl', 'cs', 'sk', 'hu', 'sl', 'hr', 'ro', 'bs', 'sq'].includes(base)) return 1250;
-  if (base === 'el') return 1253;
-  if (['tr', 'az'].includes(base)) return 1254;
-  if (['lt', 'lv', 'et'].includes(base)) return 1257;
-  return 1252;
+  return missionfixCodePageOfLanguage(language);
 }
 
 function rememberedCodePage() {

@@ -1,5 +1,6 @@
 // code-page-tables: writes the data of text/code_pages/ (text/table_code_page.h says its form)
-// from Windows' own conversion, as the program converts: for each page the page offers, every
+// from Windows' own conversion, as the program converts: for each page the page offers (listed in
+// text/code_pages/code_pages.tsv, which the build writes into code_page_list.h), every
 // code point of the Basic Multilingual Plane through platform::windowsCodePage(number), which is
 // WideCharToMultiByte with WC_NO_BEST_FIT_CHARS, one character at a time.
 //
@@ -8,6 +9,7 @@
 // writes FOLDER/NUMBER.txt for each page, each headed by what made it (the system and its
 // locale). `make code-page-tables` runs it under wine (scripts/make-code-page-tables.sh).
 // Exit status 0 when every page is written, 1 when one is not.
+#include "code_page_list.h"
 #include "platform/windows_code_page.h"
 #include "tests/door/door_support.h"
 #include "text/table_code_page.h"
@@ -18,34 +20,18 @@
 #endif
 #include <windows.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using missionfix::text::CodePageTable;
 
-// The ANSI code pages the browser page offers (web/code_pages.js), with their names.
-struct Page {
-    unsigned number;
-    const char* name;
-};
-constexpr std::array<Page, 10> kPages = {{
-    {1252, "Western"},
-    {1250, "Central European"},
-    {1251, "Cyrillic"},
-    {1253, "Greek"},
-    {1254, "Turkish"},
-    {1257, "Baltic"},
-    {932, "Japanese"},
-    {936, "Simplified Chinese"},
-    {949, "Korean"},
-    {950, "Traditional Chinese"},
-}};
+using missionfix::testing::ListedCodePage;
 
 // What converted: the system, its locale and its own ANSI code page.
 std::string system() {
@@ -85,14 +71,21 @@ std::optional<CodePageTable> tableOf(unsigned number) {
     return table;
 }
 
-bool writePage(const std::string& folder, const Page& page, const std::string& madeUnder) {
+// The page's name, its title without the number: "Western" of "Western (1252)".
+std::string_view nameOf(const ListedCodePage& page) {
+    const std::string_view title = page.title;
+    return title.substr(0, title.rfind(" ("));
+}
+
+bool writePage(const std::string& folder, const ListedCodePage& page,
+               const std::string& madeUnder) {
     const std::optional<CodePageTable> table = tableOf(page.number);
     if (!table) {
         return false;
     }
     const std::string path = folder + "/" + std::to_string(page.number) + ".txt";
     std::ofstream out(path, std::ios::binary);
-    out << "# Code page " << page.number << " (" << page.name
+    out << "# Code page " << page.number << " (" << nameOf(page)
         << ") as Windows converts to it: WideCharToMultiByte with\n"
         << "# WC_NO_BEST_FIT_CHARS, each code point of the Basic Multilingual Plane alone.\n"
         << "# Made by `make code-page-tables` under " << madeUnder << ".\n"
@@ -117,7 +110,7 @@ int main(int argc, char** argv) {
     const std::string madeUnder = system();
     std::printf("code-page-tables: converting under %s\n", madeUnder.c_str());
     bool written = true;
-    for (const Page& page : kPages) {
+    for (const ListedCodePage& page : missionfix::testing::kListedCodePages) {
         written = writePage(argv[1], page, madeUnder) && written;
     }
     return written ? 0 : 1;

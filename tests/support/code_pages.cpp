@@ -1,6 +1,7 @@
 // The tests' code pages (see code_pages.h).
 #include "tests/support/code_pages.h"
 
+#include "code_page_list.h"
 #include "text/utf.h"
 
 #include <algorithm>
@@ -87,8 +88,13 @@ const DataPage& dataPage(unsigned number) {
 } // namespace
 
 const std::vector<unsigned>& dataCodePageNumbers() {
-    static const std::vector<unsigned> numbers = {1252, 1250, 1251, 1253, 1254,
-                                                  1257, 932,  936,  949,  950};
+    static const std::vector<unsigned> numbers = [] {
+        std::vector<unsigned> listed;
+        for (const ListedCodePage& page : kListedCodePages) {
+            listed.push_back(page.number);
+        }
+        return listed;
+    }();
     return numbers;
 }
 

@@ -1,10 +1,10 @@
 // Code pages for the tests, so that the rules over them run on any machine:
-//   - the pages of the data of text/code_pages/ (code pages 1252, 1250, 1251, 1253, 1254, 1257,
-//     932, 936, 949 and 950), made from Windows' own conversion and read here as the page's
-//     core reads them (text/table_code_page.h): 1252 is the ANSI code page of Western Windows
-//     systems (and of wine in an English locale), which the end-to-end tests expect of the
-//     Windows program; 932 is double-byte, its second byte may be a backslash (表 is 95 5C), a
-//     vertical bar (ポ is 83 7C) or a lead byte itself (亜 is 88 9F);
+//   - the pages of the data of text/code_pages/ (those its code_pages.tsv lists), made from
+//     Windows' own conversion and read here as the page's core reads them
+//     (text/table_code_page.h): 1252 is the ANSI code page of Western Windows systems (and of
+//     wine in an English locale), which the end-to-end tests expect of the Windows program;
+//     932 is double-byte, its second byte may be a backslash (表 is 95 5C), a vertical bar (ポ
+//     is 83 7C) or a lead byte itself (亜 is 88 9F);
 //   - UTF-8, which Windows 10 and later may use as the ANSI code page, as Windows converts to
 //     it without flags: a surrogate without its partner becomes U+FFFD;
 //   - names as bytes, as POSIX systems hold them: every byte a character of its own, kept as
@@ -20,7 +20,8 @@
 
 namespace missionfix::testing {
 
-// The code-page numbers the data of text/code_pages/ holds, in the order the page offers them.
+// The code-page numbers text/code_pages/code_pages.tsv lists, whose data is there, in the order
+// the page offers them.
 const std::vector<unsigned>& dataCodePageNumbers();
 // The path of that page's data file.
 std::string dataCodePagePath(unsigned number);
