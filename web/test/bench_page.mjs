@@ -22,7 +22,8 @@ import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
-import {collectGarbageOf, executableOf, processMemory, startChromium} from './browsers.mjs';
+import {collectGarbageOf, drivePage, executableOf, processMemory, startChromium} from './browsers.mjs';
+import {PageDriver} from './page_driver.mjs';
 
 const {values: options, positionals} = parseArgs({
   options: {page: {type: 'string'}, native: {type: 'string'}, work: {type: 'string'},
@@ -58,10 +59,13 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
-// A page of the browser's own, opened `times` times: answers the page and the median time
-// from opening it to "Ready", by the page's clock (from the navigation's start).
+// A page of the browser's own, opened `times` times: answers the page, its driver and the
+// median time from opening it to "Ready", by the page's clock (from the navigation's start),
+// which an observer of the page's own notes as the status changes.
 async function openPage(browser, url, times = 1) {
   const page = await browser.newPage();
+  // The 511 MiB mission takes the page a while on a busy machine.
+  const driver = new PageDriver(drivePage(page), {rowsTimeoutMs: 600000});
   await page.evaluateOnNewDocument(() => {
     new MutationObserver((changes, observer) => {
       const status = document.getElementById('status');
@@ -73,14 +77,13 @@ async function openPage(browser, url, times = 1) {
   });
   const ready = [];
   for (let i = 0; i < times; ++i) {
-    await page.goto(url);
-    await page.waitForFunction(() => window.benchReady !== undefined, {polling: 20});
+    await driver.open(url);
     ready.push(await page.evaluate(() => window.benchReady / 1000));
   }
-  return {page, ready: median(ready)};
+  return {page, driver, ready: median(ready)};
 }
 
-const {page, ready: readyTime} = await openPage(pageSide.browser, pageUrl, rounds);
+const {page, driver, ready: readyTime} = await openPage(pageSide.browser, pageUrl, rounds);
 const {page: floor} = await openPage(floorSide.browser, floorUrl);
 
 function runProgram(file) {
@@ -119,7 +122,7 @@ async function sampled(browser, work) {
 // The page's own Clear: the last round's files are let go, as a user's Clear lets them go, and
 // collected, as the floor starts afresh.
 async function clearPage() {
-  if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
+  await driver.clear();
   await collectGarbageOf(page);
 }
 
@@ -153,14 +156,16 @@ async function timePage(file) {
     });
     watch.observe(list, {childList: true, subtree: true, attributes: true});
   });
-  await (await page.$('#files')).uploadFile(file);
+  await driver.chooseMissions([file]);
+  await driver.rowsDone(1);
+  // The land is drawn a moment after the row shows its result.
   await page.waitForFunction(() => window.benchShown !== null && window.benchLand !== null,
-                             {polling: 20, timeout: 0});
+                             {polling: 20, timeout: 60000});
   const times = await page.evaluate(() => ({
     shown: (window.benchShown - window.benchHanded) / 1000,
     land: window.benchLand < 0 ? null : (window.benchLand - window.benchHanded) / 1000,
   }));
-  const line = await page.$eval('#missions .line', (e) => e.textContent);
+  const [{line}] = await driver.rowsShown();
   return {...times, line};
 }
 

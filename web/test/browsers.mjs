@@ -33,6 +33,11 @@
 //   browser.requests          every address the engine reported the page asking for
 //   await browser.close()
 //
+//   const driven = drivePage(page)   a puppeteer page of the caller's own (a Chromium it started
+//                             with startChromium) behind the calls above on the page: open,
+//                             reload, chooseFiles, evaluate, waitFor, click, press, setViewport,
+//                             accessibleAs, screenshot (what page_driver.mjs uses)
+//
 // Downloads are saved into a folder of the browser's own and read from there: Chromium's under
 // their ids (the DevTools protocol names them), Firefox's and WebKit's under the name the link
 // gives, set through Firefox's preferences and, for GTK, the XDG download folder of the HOME
@@ -165,25 +170,12 @@ export async function collectGarbageOf(page) {
 // An ARIA query's quoted value.
 const ariaValue = (text) => '"' + String(text).replace(/["\\]/g, '\\$&') + '"';
 
-// What the two puppeteer engines share: the page, its console and requests, files, clicks.
-class PuppeteerBrowser {
-  constructor(engine, browser, page, folders) {
-    this.engine = engine;
-    this.browser = browser;
+// A puppeteer page behind the interface's calls on the page itself: what page_driver.mjs needs,
+// for a script that starts Chromium on its own (the worker's fault tests, the bench) through
+// drivePage, and the base of the two puppeteer engines' browsers.
+class PuppeteerPage {
+  constructor(page) {
     this.page = page;
-    this.folders = folders;
-    this.requests = [];
-    this.collected = [];
-    page.on('request', (request) => this.requests.push(request.url()));
-    page.on('console', (message) => this.recordConsole(message, 'the page'));
-    page.on('pageerror', (error) => this.collected.push({kind: 'exception', text: shortened(error.message ?? error)}));
-  }
-
-  recordConsole(message, where) {
-    const type = message.type();
-    if (type === 'error' || type === 'warn' || type === 'warning') {
-      this.collected.push({kind: type === 'error' ? 'error' : 'warning', text: shortened(`${where}: ${message.text()}`)});
-    }
   }
 
   async open(url) {
@@ -235,12 +227,39 @@ class PuppeteerBrowser {
     return false;
   }
 
-  memory() {
-    return processMemory(this.browser.process().pid);
-  }
-
   async screenshot(file) {
     await this.page.screenshot({path: file, fullPage: true});
+  }
+}
+
+// A puppeteer page of the caller's own, driven through the interface's calls on the page.
+export function drivePage(page) {
+  return new PuppeteerPage(page);
+}
+
+// What the two puppeteer engines share: the page, its console and requests, files, clicks.
+class PuppeteerBrowser extends PuppeteerPage {
+  constructor(engine, browser, page, folders) {
+    super(page);
+    this.engine = engine;
+    this.browser = browser;
+    this.folders = folders;
+    this.requests = [];
+    this.collected = [];
+    page.on('request', (request) => this.requests.push(request.url()));
+    page.on('console', (message) => this.recordConsole(message, 'the page'));
+    page.on('pageerror', (error) => this.collected.push({kind: 'exception', text: shortened(error.message ?? error)}));
+  }
+
+  recordConsole(message, where) {
+    const type = message.type();
+    if (type === 'error' || type === 'warn' || type === 'warning') {
+      this.collected.push({kind: type === 'error' ? 'error' : 'warning', text: shortened(`${where}: ${message.text()}`)});
+    }
+  }
+
+  memory() {
+    return processMemory(this.browser.process().pid);
   }
 
   async messages() {

@@ -12,7 +12,8 @@ import path from 'node:path';
 import {execFileSync} from 'node:child_process';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
-import {executableOf, startChromium} from './browsers.mjs';
+import {drivePage, executableOf, startChromium} from './browsers.mjs';
+import {PageDriver} from './page_driver.mjs';
 
 const pagePath = process.env.MISSIONFIX_PAGE;
 const makeMission = process.env.MISSIONFIX_MAKE_MISSION;
@@ -20,6 +21,7 @@ const chromium = executableOf('chromium');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-faults-'));
 let browser;
 let page;
+let driver;
 let worker;
 const consoleMessages = [];
 
@@ -45,8 +47,8 @@ before(async () => {
       consoleMessages.push(`worker ${entry.level}: ${entry.text.slice(0, 200)}`));
     worker.client.send('Log.enable').catch(() => {});
   });
-  await page.goto(pathToFileURL(path.resolve(pagePath)).href);
-  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+  driver = new PageDriver(drivePage(page), {rowsTimeoutMs: 120000});
+  await driver.open(pathToFileURL(path.resolve(pagePath)).href);
 });
 
 after(async () => {
@@ -57,13 +59,11 @@ after(async () => {
 // Chooses the missions through the file button; runs `meanwhile` once the page has them; answers
 // each row's result line.
 async function choose(files, meanwhile = async () => {}) {
-  if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
-  await (await page.$('#files')).uploadFile(...files);
+  await driver.clear();
+  await driver.chooseMissions(files);
   await meanwhile();
-  await page.waitForFunction(
-    (n) => document.querySelectorAll('#missions li[data-result]').length >= n,
-    {timeout: 120000, polling: 50}, files.length);
-  return page.$$eval('#missions li', (rows) => rows.map((row) => row.querySelector('.line').textContent));
+  await driver.rowsDone(files.length);
+  return (await driver.rowsShown()).map((row) => row.line);
 }
 
 test('a mission deleted on disk once chosen fails as the program fails a read', async () => {
@@ -113,8 +113,7 @@ for (const fault of workerFaults) {
 
 test('no console message in normal use', async () => {
   consoleMessages.length = 0;
-  await page.reload();
-  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+  await driver.reload();
   const lines = await choose([mission('plain.dat'), mission('text.dat', '--turn-text', '3000000')]);
   assert.deepEqual(lines, ['OK!', 'OK!']);
   assert.deepEqual(consoleMessages, []);

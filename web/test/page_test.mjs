@@ -26,6 +26,7 @@ import {after, describe, it} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
 import {launchBrowser} from './browsers.mjs';
+import {PageDriver} from './page_driver.mjs';
 import {resultLineOf} from './result_line.mjs';
 import {servePage} from './serve_page.mjs';
 
@@ -83,8 +84,10 @@ if (engine === 'webkit' && from === 'file') {
 function requestsOfThePage() {
   return server.requests.filter((r) => !r.url.startsWith(proxyCheck));
 }
-await browser.open(pageUrl);
-await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
+// The page answers each mission in seconds: one that it has not answered in three minutes is
+// taken as hung, and the later tests that choose missions fail at once (page_driver.mjs).
+const page = new PageDriver(browser, {rowsTimeoutMs: 180000});
+await page.open(pageUrl);
 after(async () => {
   await browser.close();
   if (server) await server.close();
@@ -125,70 +128,12 @@ function missionPaths(names) {
   return names.map((name) => path.join(missions, name));
 }
 
-// The page's own Clear, when there is a list to clear.
-async function clearRows() {
-  if (await browser.evaluate(() => !document.getElementById('session').hidden)) {
-    await browser.click('#clear');
-  }
-  await browser.waitFor(() => document.querySelectorAll('#missions li').length === 0);
-}
-
-// The page answers each mission in seconds; one that it has not answered in rowsTimeoutMs is
-// taken as hung. The page works on one mission at a time, so every mission chosen after it
-// would wait too: the later tests fail at once instead of waiting as long again each.
-const rowsTimeoutMs = 180000;
-let hung = null;
-async function rowsDone(count) {
-  if (hung) throw new Error(`the page stopped answering in an earlier test (${hung}): not tried again`);
-  try {
-    await browser.waitFor((n) => document.querySelectorAll('#missions li[data-result]').length >= n,
-                          [count], {timeout: rowsTimeoutMs});
-  } catch (error) {
-    const rows = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'),
-      (item) => `${item.dataset.name}: ${item.querySelector('.line').textContent}`)).catch(() => []);
-    hung = `${count} rows not done in ${rowsTimeoutMs / 1000} s: ${rows.slice(0, 3).join('; ')}`;
-    throw new Error(hung, {cause: error});
-  }
-}
-
 async function chooseCodePage(codePage) {
   await browser.evaluate((value) => {
     const select = document.getElementById('code-page');
     select.value = value;
     select.dispatchEvent(new Event('change', {bubbles: true}));
   }, String(codePage));
-}
-
-// Chooses the missions through the file button and answers what the page shows for each row:
-// name, result, result line, download names, land shown.
-async function choose(paths) {
-  await clearRows();
-  await browser.chooseFiles('#files', paths);
-  await rowsSettled(paths.length);
-  return rowsShown();
-}
-
-// The rows' results shown, and their land too: the browser decodes it a moment after the line.
-async function rowsSettled(count) {
-  await rowsDone(count);
-  await browser.waitFor(() => Array.from(document.querySelectorAll('#missions .land img'))
-    .every((image) => image.complete), [], {timeout: 60000});
-}
-
-async function rowsShown() {
-  return browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'), (item) => ({
-    name: item.dataset.name,
-    result: item.dataset.result,
-    line: item.querySelector('.line').textContent,
-    explain: item.querySelector('.explain')?.textContent ?? null,
-    codePage: item.dataset.codePage,
-    links: Array.from(item.querySelectorAll('a.download')).map((a) => a.getAttribute('download')),
-    land: (() => {
-      const image = item.querySelector('.land img');
-      return image ? {width: image.naturalWidth, height: image.naturalHeight,
-                      complete: image.complete} : null;
-    })(),
-  })));
 }
 
 const downloadsOfRow = (index) => `#missions > li:nth-child(${index + 1}) a.download`;
@@ -239,7 +184,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     for (let at = 0; at < all.length; at += 25) {
       const names = all.slice(at, at + 25);
       const shown = once(async () => {
-        const rows = await choose(missionPaths(names));
+        const rows = await page.choose(missionPaths(names));
         assert.deepEqual(rows.map((r) => r.name), names, 'a row for each mission, in order');
         return rows;
       });
@@ -251,7 +196,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
 
   it('takes a drop of three missions, a broken one among them, in order', async () => {
     const names = ['editor.dat', 'editor-head.dat', 'fixed.dat'];
-    await clearRows();
+    await page.clear();
     // The files reach the page through an input of the test's own, then are dropped on the
     // drop zone as a DataTransfer, with the events a drag gives.
     await browser.evaluate(() => {
@@ -273,8 +218,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         zone.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: transfer}));
       }
     });
-    await rowsSettled(names.length);
-    const shown = await rowsShown();
+    await page.rowsSettled(names.length);
+    const shown = await page.rowsShown();
     assert.deepEqual(shown.map((r) => r.name), names, 'three rows, in the order dropped');
     assert.deepEqual(shown.map((r) => r.result), ['ok', 'fail', 'ok'],
                      `the broken one fails among them (${shown.map((r) => r.line)})`);
@@ -320,7 +265,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         const mission = path.join(caseFolder, one.name);
         fs.copyFileSync(path.join(missions, 'editor.dat'), mission);
         await chooseCodePage(one.codePage);
-        const [row] = await choose([mission]);
+        const [row] = await page.choose([mission]);
         if (exe) assert.equal(row.line, exe.line, `${title}: the line is the Windows program's`);
         assert.equal(row.line, 'OK!', `${title}: repaired`);
         if (one.copy !== undefined) assert.equal(row.links[0], one.copy, `${title}: the repaired copy's name`);
@@ -345,8 +290,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     let kept = '';
     for (let attempt = 0; attempt < 10 && kept !== '1251'; ++attempt) {
       await sleep(500);
-      await browser.reload();
-      await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
+      await page.reload();
       kept = await browser.evaluate(() => document.getElementById('code-page').value);
     }
     await chooseCodePage(1252);
@@ -359,7 +303,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       const large = path.join(folder, 'large.dat');
       fs.closeSync(fs.openSync(large, 'w'));
       fs.truncateSync(large, 512 * 1024 * 1024 + 1);
-      const [row] = await choose([large]);
+      const [row] = await page.choose([large]);
       assert.equal(row.result, 'refused', `refused (${row.line})`);
       assert.match(row.line, /536870913 bytes/, 'the line names the size');
       assert.match(row.line, /missionfix program/, 'the line points to the program');
@@ -378,12 +322,12 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       const gone = path.join(folder, 'gone.dat');
       // Large enough to be read in many blocks, so that it is still being read when removed.
       if (!largeMission(t, gone, 96)) return;
-      await clearRows();
-      await browser.chooseFiles('#files', [gone, path.join(missions, 'editor.dat')]);
+      await page.clear();
+      await page.chooseMissions([gone, path.join(missions, 'editor.dat')]);
       fs.truncateSync(gone, 0);
       fs.rmSync(gone);
-      await rowsDone(2);
-      const [first, second] = await rowsShown();
+      await page.rowsDone(2);
+      const [first, second] = await page.rowsShown();
       if (first.line === 'OK!') {
         // Repaired whole: the engine had all of it (read at once, or held open) before it went.
         t.skip(`${browser.name} still read the whole mission after it was removed: nothing ` +
@@ -420,7 +364,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
 
   describe('the land on screen', () => {
     const shown = once(async () => {
-      await choose(missionPaths(['editor.dat', 'editor-head.dat']));
+      await page.choose(missionPaths(['editor.dat', 'editor-head.dat']));
       await browser.waitFor(() => {
         const image = document.querySelector('.land img');
         return image && image.complete && image.naturalWidth === 1920;
@@ -479,7 +423,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       {what: '124 Cyrillic letters and .dat: 256 bytes for the copy', base: 'Ф'.repeat(124), ok: false},
     ];
     it('fails an output name longer than file systems take as the Windows program does', async () => {
-      const rows = await choose(nameCases.map((c) => named(c.base + '.dat')));
+      const rows = await page.choose(nameCases.map((c) => named(c.base + '.dat')));
       nameCases.forEach((c, i) => {
         const row = rows[i];
         if (c.ok) {
@@ -501,10 +445,10 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       }
       const dropped = fs.mkdtempSync(path.join(folder(), 'Missions folder-'));
       fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(dropped, 'inside.dat'));
-      await clearRows();
+      await page.clear();
       await browser.dropFiles('#drop', [dropped, path.join(missions, 'editor.dat')]);
-      await rowsSettled(2);
-      const [folderRow, missionRow] = await rowsShown();
+      await page.rowsSettled(2);
+      const [folderRow, missionRow] = await page.rowsShown();
       const name = path.basename(dropped);
       assert.equal(folderRow.result, 'folder', `the folder's row (${folderRow.line})`);
       assert.equal(folderRow.line, `Not repaired: ${name} is a folder, not a mission.`);
@@ -516,7 +460,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     it('names each row\'s code page, and repairs a name that lost characters in a page that holds it', async () => {
       await chooseCodePage(1252);
       // No extension: the copy's name ends in the name's own last characters, as the page counts them.
-      const [lost, plain] = await choose([named('Карта'), path.join(missions, 'editor.dat')]);
+      const [lost, plain] = await page.choose([named('Карта'), path.join(missions, 'editor.dat')]);
       assert.equal(lost.line, 'OK!');
       assert.equal(lost.links[0], 'Карта._та', 'the copy named in the page chosen, which lacks the name');
       assert.deepEqual([lost.codePage, plain.codePage], ['1252', '1252'], 'each row keeps its page');
@@ -534,7 +478,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
                 'the repair again is a button named for its mission');
       await browser.click('.lost button');
       await browser.waitFor(() => document.querySelector('#missions li').dataset.result === 'ok');
-      const [again] = await rowsShown();
+      const [again] = await page.rowsShown();
       assert.equal(again.codePage, '1251', 'repaired again in the page offered');
       assert.equal(again.links[0], 'Карта._та', 'the copy named in that page');
       assert.equal(await browser.evaluate(() => document.querySelector('#missions .lost')), null,
@@ -545,17 +489,17 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     });
 
     it('counts the whole session in its status and names what failed', async () => {
-      await choose(missionPaths(['editor.dat', 'editor-head.dat']));
+      await page.choose(missionPaths(['editor.dat', 'editor-head.dat']));
       assert.equal(await status(), 'Done: 2 missions, 1 failed: editor-head.dat');
-      await browser.chooseFiles('#files', missionPaths(['fixed.dat', 'fixed-head.dat']));
-      await rowsSettled(4);
+      await page.chooseMissions(missionPaths(['fixed.dat', 'fixed-head.dat']));
+      await page.rowsSettled(4);
       assert.equal(await status(), 'Done: 4 missions, 2 failed: editor-head.dat, fixed-head.dat');
     });
 
     it('tells the progress of a large mission at most every few seconds, while its bar moves', async (t) => {
       const large = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
       if (!largeMission(t, large, 128)) return;
-      await clearRows();
+      await page.clear();
       await browser.evaluate(() => {
         const heard = [];
         const moved = [];
@@ -566,8 +510,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         new MutationObserver(() => moved.push(performance.now()))
           .observe(document.getElementById('missions'), {attributes: true, subtree: true, attributeFilter: ['value']});
       });
-      await browser.chooseFiles('#files', [large]);
-      await rowsDone(1);
+      await page.chooseMissions([large]);
+      await page.rowsDone(1);
       fs.rmSync(large);
       const heard = await browser.evaluate(() => window.missionfixTestHeard);
       const moved = await browser.evaluate(() => window.missionfixTestMoved.length);
@@ -583,7 +527,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     });
 
     it('gives screen readers a control named for each mission and a named land box', async () => {
-      await choose(missionPaths(['editor.dat', 'fixed.dat']));
+      await page.choose(missionPaths(['editor.dat', 'fixed.dat']));
       for (const [index, name] of [[0, 'editor.dat'], [1, 'fixed.dat']]) {
         assert.ok(await browser.accessibleAs('button.full-size', index, {role: 'button', name: `Full size: land of ${name}`}),
                   `the full-size button of ${name} is named for it`);
@@ -603,7 +547,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     });
 
     it('rings the land box as it rings every control, when the keyboard reaches it', async (t) => {
-      await choose(missionPaths(['editor.dat']));
+      await page.choose(missionPaths(['editor.dat']));
       // From the row's last download, the next stop is the land box.
       await browser.evaluate(() => document.querySelectorAll('#missions li')[0].querySelectorAll('a.download')[1].focus());
       await browser.press('#missions li:first-child a.download:last-of-type', 'Tab');
@@ -626,11 +570,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         t.skip(`${browser.name} is not driven as a touch screen here`);
         return;
       }
-      await clearRows();
+      await page.clear();
       // A change of touch screen opens the page anew.
       const emulated = async (touch) => {
         await browser.emulate({touch});
-        await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
+        await page.ready();
       };
       await emulated(true);
       try {
@@ -648,7 +592,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     it('saves the whole session as one zip that unzip and Python read back', async (t) => {
       const names = ['editor.dat', 'editor-head.dat', 'fixed.dat'];
       const paths = [...missionPaths(names), named('editor.dat')];
-      const rows = await choose(paths);
+      const rows = await page.choose(paths);
       assert.deepEqual(rows.map((r) => r.result), ['ok', 'fail', 'ok', 'ok']);
       const got = await browser.download('#download-all');
       assert.ok(got && got.bytes, 'the zip downloads');
@@ -683,7 +627,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     });
 
     it('revokes every address at Clear and empties the list', async () => {
-      await clearRows();
+      await page.clear();
       // The addresses the page makes and revokes from here on (an image loaded again from a
       // revoked address may still come from the engine's image cache, so that is no proof).
       await browser.evaluate(() => {
@@ -701,8 +645,8 @@ with zipfile.ZipFile(sys.argv[1]) as z:
           revoke(url);
         };
       });
-      await browser.chooseFiles('#files', missionPaths(['editor.dat', 'fixed.dat', 'editor-head.dat']));
-      await rowsSettled(3);
+      await page.chooseMissions(missionPaths(['editor.dat', 'fixed.dat', 'editor-head.dat']));
+      await page.rowsSettled(3);
       const shown = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions a.download, #missions img'),
         (e) => e.href || e.src).filter((url) => window.missionfixTestAddresses.has(url)).length);
       assert.equal(shown, 6, 'the two downloads and the picture of the two repaired missions are addresses the page made');
@@ -720,13 +664,13 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     it('lets go of the missions at work or waiting at Clear, and repairs the next', async (t) => {
       const large = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
       if (!largeMission(t, large, 64)) return;
-      await clearRows();
-      await browser.chooseFiles('#files', [large, ...missionPaths(['fixed.dat', 'editor.dat'])]);
+      await page.clear();
+      await page.chooseMissions([large, ...missionPaths(['fixed.dat', 'editor.dat'])]);
       await browser.waitFor(() => document.querySelector('#missions progress:not([hidden])') !== null,
                             [], {timeout: 60000});
       await browser.click('#clear');
       fs.rmSync(large);
-      const rows = await choose(missionPaths(['editor.dat']));
+      const rows = await page.choose(missionPaths(['editor.dat']));
       assert.deepEqual(rows.map((r) => r.line), ['OK!'], 'the mission chosen after Clear is repaired');
       await sleep(1000);
       assert.equal(await status(), 'Done: 1 mission.', 'the session is only what came after Clear');
@@ -748,9 +692,9 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         return browser.memory();
       };
       const mib = (bytes) => `${(bytes / 1048576).toFixed(0)} MiB`;
-      await clearRows();
+      await page.clear();
       const start = await settle();
-      await choose(paths);
+      await page.choose(paths);
       const full = browser.memory();
       await browser.click('#clear');
       // The browser frees the files on its own time, later on a busy machine: measured again
@@ -778,7 +722,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     });
 
     it('looks right with several missions, a failure and a long name, at phone width and dark', async (t) => {
-      await choose([...missionPaths(['editor.dat', 'editor-head.dat']), named(`${'Долгое имя миссии '.repeat(6)}.dat`)]);
+      await page.choose([...missionPaths(['editor.dat', 'editor-head.dat']), named(`${'Долгое имя миссии '.repeat(6)}.dat`)]);
       await keepScreenshot(`session-${engine}-${from}.png`);
       await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
       if (browser.emulate) await browser.emulate({colorScheme: 'dark'});
