@@ -244,32 +244,37 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       fs.readFileSync(new URL('./name_cases.json', import.meta.url), 'utf8')).cases;
     const exeNames = options['exe-names'] ?
       JSON.parse(fs.readFileSync(options['exe-names'], 'utf8')) : null;
-    const exeOf = (one) => exeNames &&
-      exeNames.cases.find((c) => c.codePage === one.codePage && c.name === one.name);
+    const sameCase = (one) => (other) => other.codePage === one.codePage && other.name === one.name;
+    const exeOf = (one) => exeNames && exeNames.cases.find(sameCase(one));
+    const titleOf = (one) => `code page ${one.codePage}: ${one.name}`;
+    // What of each case of the Windows program's file the page was compared with: its line,
+    // copy's name and NAME chunk, by the case's title, as each comparison passes.
+    const comparedWithExe = new Map();
     const folder = once(() => fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-names-')));
     after(() => fs.rmSync(folder(), {recursive: true, force: true}));
-    it('are compared with the Windows program', {
-      skip: exeNames ? false : 'no --exe-names file (make test-windows writes ' +
-                               'build-win32/web-codepages.json where wine runs it)',
-    }, () => {
-      console.log(`names compared with ${exeNames.program} under ${exeNames.under} too ` +
-                  `(${exeNames.cases.length} names, from ${options['exe-names']})`);
-    });
     for (const one of nameCases) {
       const exe = exeOf(one);
-      const title = `code page ${one.codePage}: ${one.name}`;
+      const title = titleOf(one);
       const skip = one.nameChunk === undefined && !exe &&
                    'nothing to compare with but the Windows program, whose names are not here';
       it(title, {skip}, async () => {
+        const compared = new Set();
+        if (exe) comparedWithExe.set(title, compared);
         const caseFolder = fs.mkdtempSync(path.join(folder(), 'case-'));
         const mission = path.join(caseFolder, one.name);
         fs.copyFileSync(path.join(missions, 'editor.dat'), mission);
         await chooseCodePage(one.codePage);
         const [row] = await page.choose([mission]);
-        if (exe) assert.equal(row.line, exe.line, `${title}: the line is the Windows program's`);
+        if (exe) {
+          assert.equal(row.line, exe.line, `${title}: the line is the Windows program's`);
+          compared.add('line');
+        }
         assert.equal(row.line, 'OK!', `${title}: repaired`);
         if (one.copy !== undefined) assert.equal(row.links[0], one.copy, `${title}: the repaired copy's name`);
-        if (exe) assert.equal(row.links[0], exe.copy, `${title}: the repaired copy is named as the Windows program names it`);
+        if (exe) {
+          assert.equal(row.links[0], exe.copy, `${title}: the repaired copy is named as the Windows program names it`);
+          compared.add('copy');
+        }
         const got = await browser.download(downloadsOfRow(0), 0);
         assert.ok(got && got.bytes, `${title}: the repaired copy downloads`);
         assert.equal(got.bytes.subarray(20, 24).toString('latin1'), 'NAME', `${title}: a NAME chunk`);
@@ -277,9 +282,31 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         const end = nameChunk.indexOf(0);
         const bytes = Buffer.from(nameChunk.subarray(0, end < 0 ? 32 : end)).toString('hex');
         if (one.nameChunk !== undefined) assert.equal(bytes, one.nameChunk, `${title}: the NAME chunk's bytes`);
-        if (exe) assert.equal(bytes, exe.nameChunk, `${title}: the NAME chunk holds the Windows program's bytes`);
+        if (exe) {
+          assert.equal(bytes, exe.nameChunk, `${title}: the NAME chunk holds the Windows program's bytes`);
+          compared.add('nameChunk');
+        }
       });
     }
+    // After the cases: every name the Windows program wrote under wine was given to the page,
+    // and its line, copy's name and NAME chunk compared with the program's.
+    const noExe = !exeNames ? 'no --exe-names file (make test-windows writes ' +
+                              'build-win32/web-codepages.json where wine runs it)' :
+      exeNames.cases.length === 0 && `${options['exe-names']} holds no names: the Windows ` +
+                                     'program ran under no code page\'s locale';
+    it('are compared with the Windows program', {skip: noExe}, (t) => {
+      t.diagnostic(`names compared with ${exeNames.program} under ${exeNames.under} ` +
+                   `(${exeNames.cases.length} names, from ${options['exe-names']})`);
+      const left = exeNames.cases.flatMap((exe) => {
+        const title = titleOf(exe);
+        if (!nameCases.some(sameCase(exe))) return [`${title}: not a case of name_cases.json, so never given to the page`];
+        const compared = comparedWithExe.get(title);
+        if (!compared) return [`${title}: not run`];
+        const missing = ['line', 'copy', 'nameChunk'].filter((what) => !compared.has(what));
+        return missing.length > 0 ? [`${title}: ${missing.join(', ')} not found the same as the program's`] : [];
+      });
+      assert.deepEqual(left, [], 'every name of the Windows program\'s file is compared with the page');
+    });
     after(() => chooseCodePage(1252).catch(() => {}));
   });
 
