@@ -28,6 +28,7 @@ import {parseArgs} from 'node:util';
 import {launchBrowser} from './browsers.mjs';
 import {PageDriver} from './page_driver.mjs';
 import {resultLineOf} from './result_line.mjs';
+import {tellRun} from './run_report.mjs';
 import {servePage} from './serve_page.mjs';
 
 const {values: options} = parseArgs({options: {
@@ -73,6 +74,9 @@ const started = Date.now();
 console.log(`page ${options.page} (${fs.statSync(pageFile).size} bytes) from ${pageUrl}, under ` +
             `${browser.name} ${browser.version} (${browser.engine}, ${browser.executable}); ` +
             `compared with ${options.native}`);
+// The same for the run's report (run_report.mjs), from which scripts/test-web.sh sums the runs up.
+tellRun({engine: browser.engine, name: browser.name, version: browser.version,
+         executable: browser.executable, from, url: pageUrl, native: options.native});
 // Whether the proxy is used: an address of the test's own, asked for before the page opens.
 const proxyCheck = 'http://proxy-check.missionfix.invalid/';
 let proxyUsed = false;

@@ -17,6 +17,7 @@ import {pipeline} from 'node:stream/promises';
 import {after, describe, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import vm from 'node:vm';
+import {tellRun} from './run_report.mjs';
 
 const zipScript = new URL('../zip.js', import.meta.url);
 const missionfixZip = vm.runInThisContext(
@@ -37,6 +38,8 @@ const unzipVersion = versionOf('unzip', ['-v'], /^UnZip [^\n]*/m);
 const pythonVersion = versionOf('python3', ['--version'], /Python \S+/);
 console.log(`zip writer ${zipScript.pathname} under node ${process.version}; ` +
             `read by ${unzipVersion ?? 'no unzip'} and ${pythonVersion ?? 'no python3'} zipfile`);
+tellRun({engine: 'node', name: 'node', version: process.version, executable: process.execPath,
+         unzip: unzipVersion, python: pythonVersion});
 const noReaders = !unzipVersion || !pythonVersion
     ? 'unzip and python3 are needed to read the zips (scripts/test-web.sh installs them)'
     : false;
