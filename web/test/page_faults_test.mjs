@@ -1,3 +1,4 @@
+// @ts-check
 // Failures in the page's worker beyond the core's own: each becomes its mission's FAIL: line,
 // and the missions after it still run. missionfix.html opened from file:// in Debian's headless
 // Chromium, missions chosen through the file button; faults injected by changing the files on
@@ -15,16 +16,26 @@ import {pathToFileURL} from 'node:url';
 import {drivePage, executableOf, startChromium} from './browsers.mjs';
 import {PageDriver} from './page_driver.mjs';
 
-const pagePath = process.env.MISSIONFIX_PAGE;
-const makeMission = process.env.MISSIONFIX_MAKE_MISSION;
+const pagePath = process.env.MISSIONFIX_PAGE ?? '';
+const makeMission = process.env.MISSIONFIX_MAKE_MISSION ?? '';
 const chromium = executableOf('chromium');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-faults-'));
+// Set by the first hook, as the page's worker is by the page.
+/** @type {import('puppeteer-core').Browser} */
 let browser;
+/** @type {import('puppeteer-core').Page} */
 let page;
+/** @type {PageDriver} */
 let driver;
+/** @type {import('puppeteer-core').WebWorker} */
 let worker;
+/** @type {string[]} */
 const consoleMessages = [];
 
+/**
+ * @param {string} name
+ * @param {string[]} options  make-mission's
+ */
 function mission(name, ...options) {
   const file = path.join(work, name);
   execFileSync(makeMission, [...options, file]);
@@ -37,7 +48,7 @@ before(async () => {
   console.log(`page ${pagePath} from file:// under ${await browser.version()} (${chromium})`);
   page = await browser.newPage();
   page.on('console', (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
-  page.on('pageerror', (error) => consoleMessages.push(`error: ${error.message}`));
+  page.on('pageerror', (error) => consoleMessages.push(`error: ${error instanceof Error ? error.message : error}`));
   // The worker's console calls, and what the browser itself logs for it (a request its
   // content policy refuses, say), which the browser keeps until asked.
   page.on('workercreated', (created) => {
@@ -56,8 +67,12 @@ after(async () => {
   fs.rmSync(work, {recursive: true, force: true});
 });
 
-// Chooses the missions through the file button; runs `meanwhile` once the page has them; answers
-// each row's result line.
+/**
+ * Chooses the missions through the file button; runs `meanwhile` once the page has them; answers
+ * each row's result line.
+ * @param {string[]} files
+ * @param {() => Promise<void>} [meanwhile]
+ */
 async function choose(files, meanwhile = async () => {}) {
   await driver.clear();
   await driver.chooseMissions(files);

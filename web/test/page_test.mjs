@@ -1,3 +1,4 @@
+// @ts-check
 // The page's end-to-end tests, on node's own test runner: missionfix.html in one browser engine
 // (browsers.mjs), used as a user would (missions in through the file button or a drop,
 // downloads out through the browser's downloads, what the page shows), and compared with the
@@ -51,42 +52,45 @@ if (options.only !== undefined) {
                                            fileURLToPath(import.meta.url), ...rest], {stdio: 'inherit'});
   process.exit(run.status ?? 1);
 }
-for (const needed of ['page', 'native', 'work', 'artifacts']) {
-  if (!options[needed]) throw new Error(`page_test.mjs: --${needed} is needed`);
+/** @param {'page' | 'native' | 'work' | 'artifacts'} name */
+function needed(name) {
+  const value = options[name];
+  if (!value) throw new Error(`page_test.mjs: --${name} is needed`);
+  return value;
 }
+const [native, work, artifacts, pageFile] = [
+  needed('native'), path.resolve(needed('work')), path.resolve(needed('artifacts')), path.resolve(needed('page'))];
 const {engine, from} = options;
-const work = path.resolve(options.work);
 const missions = path.join(work, 'missions');
 const nativeRuns = path.join(work, 'native');
-const artifacts = path.resolve(options.artifacts);
-const pageFile = path.resolve(options.page);
+/** @param {number} ms */
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The page from file://, or from a server of the test's own on 127.0.0.1. A WebKit from file://
 // is given that server as its proxy: any http request or https tunnel it made would reach it.
 const server = from === 'http' || engine === 'webkit' ? await servePage(pageFile) : null;
-const pageUrl = from === 'http' ? server.url : pathToFileURL(pageFile).href;
+const pageUrl = server && from === 'http' ? server.url : pathToFileURL(pageFile).href;
 const browser = await launchBrowser(engine, {
   viewport: {width: 1280, height: 900},
-  proxy: engine === 'webkit' && from === 'file' ? server.proxy : undefined,
+  proxy: server && engine === 'webkit' && from === 'file' ? server.proxy : undefined,
 });
 const started = Date.now();
-console.log(`page ${options.page} (${fs.statSync(pageFile).size} bytes) from ${pageUrl}, under ` +
+console.log(`page ${needed('page')} (${fs.statSync(pageFile).size} bytes) from ${pageUrl}, under ` +
             `${browser.name} ${browser.version} (${browser.engine}, ${browser.executable}); ` +
-            `compared with ${options.native}`);
+            `compared with ${native}`);
 // The same for the run's report (run_report.mjs), from which scripts/test-web.sh sums the runs up.
 tellRun({engine: browser.engine, name: browser.name, version: browser.version,
-         executable: browser.executable, from, url: pageUrl, native: options.native});
+         executable: browser.executable, from, url: pageUrl, native});
 // Whether the proxy is used: an address of the test's own, asked for before the page opens.
 const proxyCheck = 'http://proxy-check.missionfix.invalid/';
 let proxyUsed = false;
-if (engine === 'webkit' && from === 'file') {
+if (server && engine === 'webkit' && from === 'file') {
   await browser.open(proxyCheck).catch(() => {});
   proxyUsed = server.requests.some((r) => r.url === proxyCheck);
 }
 // What the proxy check's page asked for (its icon, a moment later) is the test's own.
 function requestsOfThePage() {
-  return server.requests.filter((r) => !r.url.startsWith(proxyCheck));
+  return (server?.requests ?? []).filter((r) => !r.url.startsWith(proxyCheck));
 }
 // The page answers each mission in seconds: one that it has not answered in three minutes is
 // taken as hung, and the later tests that choose missions fail at once (page_driver.mjs).
@@ -99,27 +103,41 @@ after(async () => {
               `all tests took ${((Date.now() - started) / 1000).toFixed(1)} s`);
 });
 
-// Work that several tests share, done once, by the first test that needs it: a suite's hooks
-// would run even when --test-name-pattern leaves out all its tests.
+/**
+ * Work that several tests share, done once, by the first test that needs it: a suite's hooks
+ * would run even when --test-name-pattern leaves out all its tests.
+ * @template T
+ * @param {() => T} work
+ * @returns {() => T}
+ */
 function once(work) {
+  /** @type {T | null} */
   let done = null;
   return () => (done ??= work());
 }
 
-// A picture of the page for the artifacts folder: not a check, so a browser that gives none
-// is only named.
+/**
+ * A picture of the page for the artifacts folder: not a check, so a browser that gives none
+ * is only named.
+ * @param {string} name
+ */
 async function keepScreenshot(name) {
   try {
     await browser.screenshot(path.join(artifacts, name));
   } catch (error) {
-    console.log(`no screenshot ${name} from ${browser.name}: ${error.message}`);
+    console.log(`no screenshot ${name} from ${browser.name}: ${error instanceof Error ? error.message : error}`);
   }
 }
 
-// A mission with a text chunk of `mebibytes` MiB at `file`, made by the tools beside the program;
-// false, with the test skipped, where there are none.
+/**
+ * A mission with a text chunk of `mebibytes` MiB at `file`, made by the tools beside the program;
+ * false, with the test skipped, where there are none.
+ * @param {import('node:test').TestContext} t
+ * @param {string} file
+ * @param {number} mebibytes
+ */
 function largeMission(t, file, mebibytes) {
-  const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
+  const makeMission = path.join(path.dirname(path.resolve(native)), 'tools', 'make-mission');
   if (!fs.existsSync(makeMission)) {
     t.skip(`no ${makeMission} to make a large mission with`);
     return false;
@@ -128,23 +146,30 @@ function largeMission(t, file, mebibytes) {
   return true;
 }
 
+/** @param {string[]} names  of missions of the work folder */
 function missionPaths(names) {
   return names.map((name) => path.join(missions, name));
 }
 
+/** @param {number} codePage */
 async function chooseCodePage(codePage) {
   await browser.evaluate((value) => {
-    const select = document.getElementById('code-page');
+    const select = /** @type {HTMLSelectElement} */ (document.getElementById('code-page'));
     select.value = value;
     select.dispatchEvent(new Event('change', {bubbles: true}));
   }, String(codePage));
 }
 
+/** @param {number} index */
 const downloadsOfRow = (index) => `#missions > li:nth-child(${index + 1}) a.download`;
 
-// A row against the program's run on the same mission, its downloads byte for byte.
+/**
+ * A row against the program's run on the same mission, its downloads byte for byte.
+ * @param {import('./page_driver.mjs').Row} row
+ * @param {number} index
+ */
 async function compareRow(row, index) {
-  const name = row.name;
+  const name = String(row.name);
   const run = path.join(nativeRuns, name);
   const expected = resultLineOf(fs.readFileSync(path.join(run, 'stdout.txt'), 'latin1'));
   assert.equal(row.line, expected, `${name}: the page's line is the program's`);
@@ -174,6 +199,7 @@ async function compareRow(row, index) {
 function comparedMissions() {
   const all = fs.existsSync(missions) ? fs.readdirSync(missions).sort() : [];
   if (options.sample === undefined) return all;
+  /** @param {string} name */
   const seed = (name) => !name.startsWith('random-') && !name.startsWith('corpus-');
   const others = all.filter((name) => !seed(name));
   const wanted = Math.min(Number(options.sample), others.length);
@@ -213,11 +239,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     });
     await browser.chooseFiles('#test-helper', missionPaths(names));
     await browser.evaluate(() => {
-      const helper = document.getElementById('test-helper');
+      const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
       const transfer = new DataTransfer();
-      for (const file of helper.files) transfer.items.add(file);
+      for (const file of helper.files ?? []) transfer.items.add(file);
       helper.remove();
-      const zone = document.getElementById('drop');
+      const zone = /** @type {HTMLElement} */ (document.getElementById('drop'));
       for (const type of ['dragenter', 'dragover', 'drop']) {
         zone.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: transfer}));
       }
@@ -229,13 +255,13 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
                      `the broken one fails among them (${shown.map((r) => r.line)})`);
     for (let i = 0; i < shown.length; ++i) await compareRow(shown[i], i);
     const status = await browser.evaluate(() => {
-      const element = document.getElementById('status');
+      const element = /** @type {HTMLElement} */ (document.getElementById('status'));
       return [element.textContent, element.getAttribute('aria-live')];
     });
     assert.deepEqual(status, ['Done: 3 missions, 1 failed: editor-head.dat', 'polite'],
                      'the status, read out to screen readers, says the drop is done and names ' +
                      'what failed');
-    assert.match(shown[1].explain, /ends before a whole mission/,
+    assert.match(shown[1].explain ?? '(none)', /ends before a whole mission/,
                  'the broken mission\'s row says what its read error means');
   });
 
@@ -244,15 +270,30 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   // --exe-names, every case the Windows program ran under wine is compared with what it wrote
   // too.
   describe('names in code pages', () => {
+    /**
+     * A name of name_cases.json under a code page, and the NAME chunk's bytes (in hexadecimal)
+     * and the copy's name the tables give for it, where they do.
+     * @typedef {{codePage: number, name: string, nameChunk?: string, copy?: string}} NameCase
+     * What the Windows program made of one under wine (scripts/compare-web-codepages.mjs).
+     * @typedef {NameCase & {line: string}} ExeCase
+     * @typedef {{program: string, under: string, cases: ExeCase[]}} ExeNames
+     */
+    /** @type {NameCase[]} */
     const nameCases = JSON.parse(
       fs.readFileSync(new URL('./name_cases.json', import.meta.url), 'utf8')).cases;
+    /** @type {ExeNames | null} */
     const exeNames = options['exe-names'] ?
       JSON.parse(fs.readFileSync(options['exe-names'], 'utf8')) : null;
-    const sameCase = (one) => (other) => other.codePage === one.codePage && other.name === one.name;
-    const exeOf = (one) => exeNames && exeNames.cases.find(sameCase(one));
+    /** @param {NameCase} one */
+    const sameCase = (one) => (/** @type {NameCase} */ other) =>
+      other.codePage === one.codePage && other.name === one.name;
+    /** @param {NameCase} one */
+    const exeOf = (one) => exeNames?.cases.find(sameCase(one));
+    /** @param {NameCase} one */
     const titleOf = (one) => `code page ${one.codePage}: ${one.name}`;
     // What of each case of the Windows program's file the page was compared with: its line,
     // copy's name and NAME chunk, by the case's title, as each comparison passes.
+    /** @type {Map<string, Set<string>>} */
     const comparedWithExe = new Map();
     const folder = once(() => fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-names-')));
     after(() => fs.rmSync(folder(), {recursive: true, force: true}));
@@ -299,6 +340,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       exeNames.cases.length === 0 && `${options['exe-names']} holds no names: the Windows ` +
                                      'program ran under no code page\'s locale';
     it('are compared with the Windows program', {skip: noExe}, (t) => {
+      assert.ok(exeNames, 'the names of --exe-names');
       t.diagnostic(`names compared with ${exeNames.program} under ${exeNames.under} ` +
                    `(${exeNames.cases.length} names, from ${options['exe-names']})`);
       const left = exeNames.cases.flatMap((exe) => {
@@ -322,7 +364,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     for (let attempt = 0; attempt < 10 && kept !== '1251'; ++attempt) {
       await sleep(500);
       await page.reload();
-      kept = await browser.evaluate(() => document.getElementById('code-page').value);
+      kept = await browser.evaluate(() => /** @type {HTMLSelectElement} */ (document.getElementById('code-page')).value);
     }
     await chooseCodePage(1252);
     assert.equal(kept, '1251', 'the code page chosen before the reload');
@@ -338,7 +380,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       assert.equal(row.result, 'refused', `refused (${row.line})`);
       assert.match(row.line, /536870913 bytes/, 'the line names the size');
       assert.match(row.line, /missionfix program/, 'the line points to the program');
-      const footer = await browser.evaluate(() => document.querySelector('footer').textContent);
+      const footer = await browser.evaluate(() => document.querySelector('footer')?.textContent ?? '(none)');
       assert.match(footer, /missions up to\s+512 MiB;/, 'the page states the limit its worker keeps');
     } finally {
       fs.rmSync(folder, {recursive: true, force: true});
@@ -367,7 +409,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       }
       assert.equal(first.result, 'fail', `the removed mission's row: ${first.line}`);
       assert.match(first.line, /^FAIL:/, 'a FAIL: line, as the program gives');
-      assert.match(first.explain, /could not read this file/, 'said to be unreadable, not broken');
+      assert.match(first.explain ?? '(none)', /could not read this file/, 'said to be unreadable, not broken');
       assert.deepEqual(first.links, [], 'no download for it');
       assert.equal(second.line, 'OK!', `the next mission is repaired (${second.line})`);
     } finally {
@@ -387,7 +429,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     await browser.press('#test-control', 'Enter');
     await sleep(200);
     return browser.evaluate(() => {
-      const control = document.getElementById('test-control');
+      const control = /** @type {HTMLElement} */ (document.getElementById('test-control'));
       control.remove();
       return control.dataset.clicked === 'yes';
     });
@@ -397,7 +439,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     const shown = once(async () => {
       await page.choose(missionPaths(['editor.dat', 'editor-head.dat']));
       await browser.waitFor(() => {
-        const image = document.querySelector('.land img');
+        const image = /** @type {HTMLImageElement | null} */ (document.querySelector('.land img'));
         return image && image.complete && image.naturalWidth === 1920;
       });
       await keepScreenshot(`page-${engine}-${from}.png`);
@@ -412,7 +454,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         return;
       }
       await browser.press('button.full-size', 'Enter');
-      const full = await browser.evaluate(() => document.querySelector('.land img').getBoundingClientRect().width);
+      const full = await browser.evaluate(() =>
+        /** @type {Element} */ (document.querySelector('.land img')).getBoundingClientRect().width);
       assert.equal(full, 1920, 'the picture\'s width on screen');
     });
     it('fits a phone\'s width, with nothing scrolling sideways', async (t) => {
@@ -423,10 +466,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         t.skip(`${browser.name} keeps its window ${width} pixels wide`);
         return;
       }
-      if (await browser.evaluate(() => document.querySelector('.land').classList.contains('full'))) {
+      if (await browser.evaluate(() => document.querySelector('.land')?.classList.contains('full'))) {
         await browser.press('button.full-size', 'Enter');
       }
-      const fitted = await browser.evaluate(() => document.querySelector('.land img').getBoundingClientRect().width);
+      const fitted = await browser.evaluate(() =>
+        /** @type {Element} */ (document.querySelector('.land img')).getBoundingClientRect().width);
       const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
       await keepScreenshot(`page-phone-${engine}-${from}.png`);
       assert.ok(fitted <= width, `the land fits the ${width} pixels (${fitted} px)`);
@@ -437,13 +481,16 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   describe('a session of many missions', () => {
     const folder = once(() => fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-session-')));
     after(() => fs.rmSync(folder(), {recursive: true, force: true}));
-    // The sample mission under another name, in a folder of its own.
+    /**
+     * The sample mission under another name, in a folder of its own.
+     * @param {string} name
+     */
     const named = (name) => {
       const file = path.join(fs.mkdtempSync(path.join(folder(), 'named-')), name);
       fs.copyFileSync(path.join(missions, 'editor.dat'), file);
       return file;
     };
-    const status = () => browser.evaluate(() => document.getElementById('status').textContent);
+    const status = () => browser.evaluate(() => document.getElementById('status')?.textContent);
 
     // The longest name a common file system takes: 255 UTF-16 units or 255 bytes of UTF-8. The
     // repaired copy's name is the mission's and four more ("._at"), the picture's too (".bmp").
@@ -465,7 +512,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         assert.equal(row.line, `FAIL:Cannot create file "${c.base}.dat._at". ` +
                                'The filename or extension is too long.', `${c.what}: the line`);
         assert.deepEqual(row.links, [], `${c.what}: no download the browser would drop`);
-        assert.match(row.explain, /name is too long/, `${c.what}: what it means`);
+        assert.match(row.explain ?? '(none)', /name is too long/, `${c.what}: what it means`);
       });
     });
 
@@ -483,7 +530,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       const name = path.basename(dropped);
       assert.equal(folderRow.result, 'folder', `the folder's row (${folderRow.line})`);
       assert.equal(folderRow.line, `Not repaired: ${name} is a folder, not a mission.`);
-      assert.match(folderRow.explain, /missions inside it/, 'what to do instead');
+      assert.match(folderRow.explain ?? '(none)', /missions inside it/, 'what to do instead');
       assert.equal(missionRow.line, 'OK!', 'the mission dropped with it is repaired');
       assert.equal(await status(), `Done: 2 missions, 1 failed: ${name}`);
     });
@@ -496,25 +543,27 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       assert.equal(lost.links[0], 'Карта._та', 'the copy named in the page chosen, which lacks the name');
       assert.deepEqual([lost.codePage, plain.codePage], ['1252', '1252'], 'each row keeps its page');
       const told = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'), (row) => ({
-        page: row.querySelector('.code-page')?.textContent,
+        page: row.querySelector('.code-page')?.textContent ?? '(none)',
         lost: row.querySelector('.lost')?.textContent ?? null,
-        offered: row.querySelector('.lost select')?.value ?? null,
+        offered: /** @type {HTMLSelectElement | null} */ (row.querySelector('.lost select'))?.value ?? null,
       })));
       assert.match(told[0].page, /Western \(1252\)/, 'the row names its code page');
-      assert.match(told[0].lost, /lacks: the NAME chunk holds "\?"/, 'the row says the name lost characters');
-      assert.match(told[0].lost, /Cyrillic \(1251\)/, 'and names a page that holds it');
+      assert.match(told[0].lost ?? '(none)', /lacks: the NAME chunk holds "\?"/, 'the row says the name lost characters');
+      assert.match(told[0].lost ?? '(none)', /Cyrillic \(1251\)/, 'and names a page that holds it');
       assert.equal(told[0].offered, '1251', 'the repair again is offered in that page');
       assert.equal(told[1].lost, null, 'a name the page holds is not said to lose anything');
       assert.ok(await browser.accessibleAs('.lost button', 0, {role: 'button', name: 'Repair Карта again'}),
                 'the repair again is a button named for its mission');
       await browser.click('.lost button');
-      await browser.waitFor(() => document.querySelector('#missions li').dataset.result === 'ok');
+      await browser.waitFor(() =>
+        /** @type {HTMLElement | null} */ (document.querySelector('#missions li'))?.dataset.result === 'ok');
       const [again] = await page.rowsShown();
       assert.equal(again.codePage, '1251', 'repaired again in the page offered');
       assert.equal(again.links[0], 'Карта._та', 'the copy named in that page');
       assert.equal(await browser.evaluate(() => document.querySelector('#missions .lost')), null,
                    'nothing lost this time');
       const got = await browser.download(downloadsOfRow(0), 0);
+      assert.ok(got && got.bytes, 'the repaired copy downloads');
       assert.equal(got.bytes.subarray(28, 34).toString('hex'), 'cae0f0f2e000',
                    'the NAME chunk holds Карта in code page 1251');
     });
@@ -532,21 +581,25 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       if (!largeMission(t, large, 128)) return;
       await page.clear();
       await browser.evaluate(() => {
+        /** @type {[number, string | null][]} */
         const heard = [];
+        /** @type {number[]} */
         const moved = [];
         window.missionfixTestHeard = heard;
         window.missionfixTestMoved = moved;
-        new MutationObserver(() => heard.push([performance.now(), document.getElementById('status').textContent]))
-          .observe(document.getElementById('status'), {childList: true, characterData: true, subtree: true});
+        const status = /** @type {HTMLElement} */ (document.getElementById('status'));
+        new MutationObserver(() => heard.push([performance.now(), status.textContent]))
+          .observe(status, {childList: true, characterData: true, subtree: true});
         new MutationObserver(() => moved.push(performance.now()))
-          .observe(document.getElementById('missions'), {attributes: true, subtree: true, attributeFilter: ['value']});
+          .observe(/** @type {HTMLElement} */ (document.getElementById('missions')),
+                   {attributes: true, subtree: true, attributeFilter: ['value']});
       });
       await page.chooseMissions([large]);
       await page.rowsDone(1);
       fs.rmSync(large);
-      const heard = await browser.evaluate(() => window.missionfixTestHeard);
-      const moved = await browser.evaluate(() => window.missionfixTestMoved.length);
-      const progress = heard.filter(([, text]) => / read\.$/.test(text));
+      const heard = await browser.evaluate(() => window.missionfixTestHeard ?? []);
+      const moved = await browser.evaluate(() => window.missionfixTestMoved?.length ?? 0);
+      const progress = heard.filter(([, text]) => / read\.$/.test(text ?? ''));
       t.diagnostic(`status said ${heard.length} things, ${progress.length} of them progress; ` +
                    `the bar moved ${moved} times`);
       for (let i = 1; i < progress.length; ++i) {
@@ -554,12 +607,12 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         assert.ok(apart >= 3000, `progress said ${apart.toFixed(0)} ms after the last: "${progress[i][1]}"`);
       }
       assert.ok(moved > progress.length, 'the bar moves more often than the status speaks');
-      assert.match(heard.at(-1)[1], /^Done: 1 mission\.$/, 'the last word is the session\'s end');
+      assert.match(heard.at(-1)?.[1] ?? '(nothing)', /^Done: 1 mission\.$/, 'the last word is the session\'s end');
     });
 
     it('gives screen readers a control named for each mission and a named land box', async () => {
       await page.choose(missionPaths(['editor.dat', 'fixed.dat']));
-      for (const [index, name] of [[0, 'editor.dat'], [1, 'fixed.dat']]) {
+      for (const [index, name] of /** @type {[number, string][]} */ ([[0, 'editor.dat'], [1, 'fixed.dat']])) {
         assert.ok(await browser.accessibleAs('button.full-size', index, {role: 'button', name: `Full size: land of ${name}`}),
                   `the full-size button of ${name} is named for it`);
         assert.ok(await browser.accessibleAs('.land', index, {role: 'region', name: `Land of ${name}`}),
@@ -580,10 +633,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     it('rings the land box as it rings every control, when the keyboard reaches it', async (t) => {
       await page.choose(missionPaths(['editor.dat']));
       // From the row's last download, the next stop is the land box.
-      await browser.evaluate(() => document.querySelectorAll('#missions li')[0].querySelectorAll('a.download')[1].focus());
+      await browser.evaluate(() => /** @type {HTMLElement} */ (
+        document.querySelectorAll('#missions li')[0].querySelectorAll('a.download')[1]).focus());
       await browser.press('#missions li:first-child a.download:last-of-type', 'Tab');
       const focused = await browser.evaluate(() => {
-        const active = document.activeElement;
+        const active = /** @type {Element} */ (document.activeElement);
         const style = getComputedStyle(active);
         return {land: active.classList.contains('land'), keyboard: active.matches(':focus-visible'),
                 ring: `${style.outlineWidth} ${style.outlineStyle}`};
@@ -597,22 +651,24 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     });
 
     it('tells a touch screen to choose missions, not drop them', async (t) => {
-      if (!browser.emulate) {
+      const {emulate} = browser;
+      if (!emulate) {
         t.skip(`${browser.name} is not driven as a touch screen here`);
         return;
       }
       await page.clear();
       // A change of touch screen opens the page anew.
+      /** @param {boolean} touch */
       const emulated = async (touch) => {
-        await browser.emulate({touch});
+        await emulate({touch});
         await page.ready();
       };
       await emulated(true);
       try {
         const shown = await browser.evaluate(() => ({
-          drop: document.querySelector('.pointer-fine').checkVisibility(),
-          choose: document.querySelector('.pointer-coarse').checkVisibility(),
-          status: document.getElementById('status').textContent,
+          drop: document.querySelector('.pointer-fine')?.checkVisibility(),
+          choose: document.querySelector('.pointer-coarse')?.checkVisibility(),
+          status: document.getElementById('status')?.textContent,
         }));
         assert.deepEqual(shown, {drop: false, choose: true, status: 'Ready. Choose missions.'});
       } finally {
@@ -643,8 +699,11 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     print(json.dumps([[i.filename, hashlib.sha256(z.read(i)).hexdigest()] for i in z.infolist()]))
 `, zip], {encoding: 'utf8'});
       assert.equal(listed.status, 0, `Python's zipfile: ${listed.stderr}`);
+      /** @type {[string, string][]} */
       const entries = JSON.parse(listed.stdout);
+      /** @param {string} file */
       const digest = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+      /** @type {string[]} */
       const expected = [];
       for (const name of ['editor.dat', 'fixed.dat', 'editor.dat']) {
         for (const output of [`${name}._at`, `${name}.bmp`]) expected.push(digest(path.join(nativeRuns, name, output)));
@@ -662,6 +721,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       // The addresses the page makes and revokes from here on (an image loaded again from a
       // revoked address may still come from the engine's image cache, so that is no proof).
       await browser.evaluate(() => {
+        /** @type {Set<string>} */
         const made = new Set();
         window.missionfixTestAddresses = made;
         const create = URL.createObjectURL;
@@ -679,16 +739,17 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       await page.chooseMissions(missionPaths(['editor.dat', 'fixed.dat', 'editor-head.dat']));
       await page.rowsSettled(3);
       const shown = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions a.download, #missions img'),
-        (e) => e.href || e.src).filter((url) => window.missionfixTestAddresses.has(url)).length);
+        (e) => e instanceof HTMLAnchorElement ? e.href : e instanceof HTMLImageElement ? e.src : '')
+        .filter((url) => /** @type {Set<string>} */ (window.missionfixTestAddresses).has(url)).length);
       assert.equal(shown, 6, 'the two downloads and the picture of the two repaired missions are addresses the page made');
       await browser.click('#clear');
       const left = await browser.evaluate(() => ({
         rows: document.querySelectorAll('#missions li').length,
-        session: document.getElementById('session').hidden,
-        status: document.getElementById('status').textContent,
+        session: document.getElementById('session')?.hidden,
+        status: document.getElementById('status')?.textContent,
       }));
       assert.deepEqual(left, {rows: 0, session: true, status: 'Ready. Choose or drop missions.'});
-      assert.deepEqual(await browser.evaluate(() => Array.from(window.missionfixTestAddresses)), [],
+      assert.deepEqual(await browser.evaluate(() => Array.from(/** @type {Set<string>} */ (window.missionfixTestAddresses))), [],
                        'every address the page made for the rows is revoked');
     });
 
@@ -722,6 +783,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         await sleep(2000);
         return browser.memory();
       };
+      /** @param {number} bytes */
       const mib = (bytes) => `${(bytes / 1048576).toFixed(0)} MiB`;
       await page.clear();
       const start = await settle();
@@ -730,12 +792,17 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       await browser.click('#clear');
       // The browser frees the files on its own time, later on a busy machine: measured again
       // for a while, until they are given back.
+      /** @param {import('./browsers.mjs').Memory} m */
       const files = (m) => m.all - m.renderers;
       let cleared = await settle();
       for (let waited = 0; waited < 30 && browser.collectGarbage &&
                            files(cleared) - files(start) >= 16 * 1048576; waited += 3) {
         cleared = await settle();
       }
+      /**
+       * @param {string} what
+       * @param {import('./browsers.mjs').Memory} m
+       */
       const line = (what, m) => `${what} ${mib(m.all)}` + (m.renderers ? ` (renderers ${mib(m.renderers)})` : '');
       t.diagnostic(`${browser.name} memory of its processes: ${line('at the start', start)}, ` +
                    `${line('with 60 missions', full)}, ${line('after Clear', cleared)}`);
@@ -777,7 +844,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     it('sent no request beyond the page itself', async (t) => {
       // Let what the last test started settle first.
       await sleep(500);
-      const own = from === 'http' ? server.url : pageUrl;
+      const own = server && from === 'http' ? server.url : pageUrl;
       const reported = browser.requests;
       const kinds = [...new Set(reported.map((url) => url.replace(/^(blob:|data:[^,;]*|file:\/\/).*/, '$1')))];
       t.diagnostic(`${browser.name} reports ${browser.reports.requests}: ${reported.length} ` +

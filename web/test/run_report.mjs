@@ -1,3 +1,4 @@
+// @ts-check
 // A run's report for scripts/test-web.sh, beside the TAP its log keeps for people: a reporter of
 // node's test runner that writes one JSON object when the run ends, and the call by which a test
 // file tells it what ran under what.
@@ -20,15 +21,42 @@ import {before} from 'node:test';
 
 const kRunFacts = 'missionfix run: ';
 
-// What ran under what: the facts are JSON, told before the file's first test (and whatever
-// tests a name pattern leaves out).
+/**
+ * What ran under what: the facts are JSON, told before the file's first test (and whatever
+ * tests a name pattern leaves out).
+ * @param {RunFacts} facts
+ */
 export function tellRun(facts) {
-  before((t) => t.diagnostic(kRunFacts + JSON.stringify(facts)));
+  // At the file's own level, the hook's context is a test's.
+  before((t) => /** @type {import('node:test').TestContext} */ (t).diagnostic(kRunFacts + JSON.stringify(facts)));
 }
 
+/**
+ * What ran under what: the engine's name, version and program, and for the page's runs, where
+ * the page came from (from: file or http, and its address); anything else the file tells.
+ * @typedef {{engine: string, name: string, version: string, executable: string,
+ *            from?: string, url?: string, [fact: string]: unknown}} RunFacts
+ *
+ * @typedef {object} Report
+ * @property {number} tests
+ * @property {number} pass
+ * @property {number} fail
+ * @property {number} cancelled
+ * @property {number} skipped
+ * @property {number} todo
+ * @property {string[]} failed
+ * @property {RunFacts | null} run
+ */
+
+/**
+ * The reporter: node's test runner hands it its events, and writes what it yields.
+ * @param {AsyncIterable<import('node:test/reporters').TestEvent>} source
+ */
 export default async function* runReport(source) {
+  /** @type {Report} */
   const report = {tests: 0, pass: 0, fail: 0, cancelled: 0, skipped: 0, todo: 0, failed: [], run: null};
   // The names of the tests started, by nesting: the suites around the test that ends.
+  /** @type {string[]} */
   const started = [];
   for await (const {type, data} of source) {
     if (type === 'test:start') {
@@ -43,7 +71,8 @@ export default async function* runReport(source) {
         ++report.todo;
       } else if (type === 'test:pass') {
         ++report.pass;
-      } else if (data.details?.error?.failureType === 'cancelledByParent') {
+      } else if (/** @type {{failureType?: string} | undefined} */ (data.details?.error)?.failureType ===
+                 'cancelledByParent') {
         ++report.cancelled;
       } else {
         ++report.fail;

@@ -1,3 +1,4 @@
+// @ts-check
 // One run's line of the summary scripts/test-web.sh prints, read from the run's report
 // (run_report.mjs), never from what the tests print: what ran under what, where the page came
 // from, and the counts. Exits 1, saying why, when the run failed or cannot be shown to have
@@ -13,16 +14,23 @@ import fs from 'node:fs';
 
 const [file, status, ...expected] = process.argv.slice(2);
 
+/** @returns {{report?: import('./run_report.mjs').Report, why?: string}} */
 function read() {
   try {
     const text = fs.readFileSync(file, 'utf8');
     return text.trim() === '' ? {why: `an empty report, ${file}: the run ended before its runner did`} :
       {report: JSON.parse(text)};
   } catch (error) {
-    return {why: `no report, ${file}: the run did not start (${error.code ?? error.message})`};
+    const {code, message} = /** @type {NodeJS.ErrnoException} */ (error);
+    return {why: `no report, ${file}: the run did not start (${code ?? message})`};
   }
 }
 
+/**
+ * @param {string} line
+ * @param {boolean} passed
+ * @returns {never}
+ */
 function ended(line, passed) {
   console.log(line);
   process.exit(passed ? 0 : 1);
@@ -40,7 +48,7 @@ const tally = counts.join(', ') + (report.failed.length > 0 ? ` (failed: ${shown
 const {run} = report;
 if (!run) ended(`did not start: its report names nothing that ran; ${tally}; exit status ${status}`, false);
 const page = run.from === undefined ? '' :
-  `, the page from ${run.from === 'file' ? 'file://' : new URL(run.url).origin}`;
+  `, the page from ${run.from === 'file' ? 'file://' : new URL(String(run.url)).origin}`;
 const under = `${run.name} ${run.version} (${run.executable})${page}`;
 
 const problems = expected.flatMap((pair) => {
