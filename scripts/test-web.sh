@@ -17,9 +17,10 @@
 #   firefox   from http://127.0.0.1 (a server of the test's own, which sees every request)
 #   webkit    from http://127.0.0.1, and from file://
 #
-# Before the browsers, the zip writer of the page's "Download all" (web/test/zip_test.mjs) in
-# node, its zips read by Debian's unzip and Python's zipfile, and one zip past 4 GiB made in
-# Chromium.
+# Before the browsers, the types of the page's scripts and of its tests (tsc of the tests' own
+# typescript over web/tsconfig*.json and web/test/tsconfig.json; any error ends the run there),
+# then the zip writer of the page's "Download all" (web/test/zip_test.mjs) in node, its zips read
+# by Debian's unzip and Python's zipfile, and one zip past 4 GiB made in Chromium.
 #
 # The engines after Chromium compare the fuzzing seeds and WEB_SAMPLE_COUNT (40) of the other
 # missions. WEB_ENGINES (all four runs by default: "chromium firefox webkit-http webkit-file")
@@ -27,6 +28,10 @@
 # (WEB_BUILD/test-artifacts/RUN.log), printed whole when the run ends. Screenshots are kept in
 # WEB_BUILD/test-artifacts/. Every run goes on whatever the others gave; the script fails when
 # any of them failed.
+#
+# Each run's log is TAP, for people; the summary at the end is read from a report of its own
+# (web/test/run_report.mjs, RUN.json beside the log): what ran under what, from where, and the
+# counts. A run that wrote no report, or one that names nothing that ran, fails.
 set -euo pipefail
 web=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
@@ -41,21 +46,47 @@ bash "$root/scripts/web-test-tools.sh" chromium firefox-esr webkit2gtk-driver xv
 # The readers of the zip writer's zips.
 bash "$root/scripts/ensure-packages.sh" unzip python3
 
-mkdir -p "$web/test-artifacts"
+artifacts=$web/test-artifacts
+mkdir -p "$artifacts"
 failed=()
 summary=()
-# TAP: what the tests print, and the runner's closing counts, are lines of "# ".
-counts_of() {
-    grep -E '^# (pass|fail|skipped) ' "$1" | sed 's/^# //' | paste -sd ' ' -
+# node's test runner on a test file with ARGUMENTS: TAP on the standard output, and the report
+# (web/test/run_report.mjs) into artifacts/RUN.json.
+run_tests() {
+    local run=$1
+    shift
+    rm -f "$artifacts/$run.json"
+    node --test-reporter=tap --test-reporter-destination=stdout \
+        --test-reporter="$root/web/test/run_report.mjs" --test-reporter-destination="$artifacts/$run.json" \
+        "$@"
+}
+# The summary's line of RUN, which ended with STATUS after SECONDS, from its report; the run
+# is taken as failed when the report does not show it passed, or names other FACTS (KEY=VALUE)
+# than those given.
+sum_up() {
+    local run=$1 status=$2 seconds=$3 line
+    shift 3
+    if ! line=$(node "$root/web/test/run_summary.mjs" "$artifacts/$run.json" "$status" "$@"); then
+        failed+=("$run")
+    fi
+    summary+=("$run: $line, in $seconds s")
 }
 
+# The types first: a type error is a fault of the code, found before any browser starts.
+tsc=$root/web/test/node_modules/.bin/tsc
+for config in "$root"/web/tsconfig*.json "$root/web/test/tsconfig.json"; do
+    echo "== types: tsc --noEmit -p ${config#"$root/"} ($("$tsc" --version), node $(node --version))"
+    if ! "$tsc" --noEmit -p "$config"; then
+        echo "test-web: type errors in what ${config#"$root/"} checks (above): no browser run" >&2
+        exit 1
+    fi
+done
+
 echo "== zip: the zip writer in node"
-log=$web/test-artifacts/zip.log
 started=$(date +%s)
 status=0
-node --test-reporter=tap "$root/web/test/zip_test.mjs" 2>&1 | tee "$log" || status=$?
-summary+=("zip: $(sed -n 's/^\(# \)\{0,1\}zip writer .* under \(node [^;]*\);.*/\2/p' "$log" | head -n 1), $(counts_of "$log"), in $(( $(date +%s) - started )) s")
-[ "$status" -eq 0 ] || failed+=("zip")
+run_tests zip "$root/web/test/zip_test.mjs" 2>&1 | tee "$artifacts/zip.log" || status=$?
+sum_up zip "$status" $(( $(date +%s) - started )) engine=node
 
 work=$web/test-work
 rm -rf "$work"
@@ -103,8 +134,8 @@ fi
 declare -A engine_of=() from_of=() pid_of=() started_of=() status_of=() seconds_of=()
 for run in $runs; do
     case $run in
-    chromium | webkit-file) from_of[$run]=file ;;
-    firefox | webkit-http) from_of[$run]=http ;;
+    chromium | webkit-file) from_of[$run]='file' ;;
+    firefox | webkit-http) from_of[$run]='http' ;;
     *) echo "test-web: no run $run (chromium, firefox, webkit-http, webkit-file)" >&2; exit 2 ;;
     esac
     engine_of[$run]=${run%%-*}
@@ -114,15 +145,15 @@ done
 start_run() {
     local run=$1 only_some=()
     [ "${engine_of[$run]}" = chromium ] || only_some=(--sample "$sample")
-    echo "== $run: the page from ${from_of[$run]}, started (log: $web/test-artifacts/$run.log)"
+    echo "== $run: the page from ${from_of[$run]}, started (log: $artifacts/$run.log)"
     started_of[$run]=$(date +%s)
-    node --test-reporter=tap "$root/web/test/page_test.mjs" \
+    run_tests "$run" "$root/web/test/page_test.mjs" \
         --engine "${engine_of[$run]}" --from "${from_of[$run]}" \
         --page "$web/missionfix.html" \
         --native "$native/missionfix" \
         --work "$work" \
-        --artifacts "$web/test-artifacts" \
-        "${only_some[@]}" "${exe_names[@]}" >"$web/test-artifacts/$run.log" 2>&1 &
+        --artifacts "$artifacts" \
+        "${only_some[@]}" "${exe_names[@]}" >"$artifacts/$run.log" 2>&1 &
     pid_of[$run]=$!
 }
 
@@ -136,7 +167,7 @@ finish_run() {
         seconds_of[$run]=$(( $(date +%s) - ${started_of[$run]} ))
         echo "== $run: the page from ${from_of[$run]}, ended with status $status after" \
             "${seconds_of[$run]} s:"
-        cat "$web/test-artifacts/$run.log"
+        cat "$artifacts/$run.log"
         return
     done
 }
@@ -161,15 +192,11 @@ while [ "${#pid_of[@]}" -gt 0 ]; do
 done
 
 for run in $runs; do
-    log=$web/test-artifacts/$run.log
-    under=$(sed -n 's/^\(# \)\{0,1\}page .* under \(.*\) (.*); compared with .*/\2/p' "$log" | head -n 1)
-    counts=$(counts_of "$log")
-    summary+=("$run: ${under:-(did not start)} from ${from_of[$run]}, $counts, in ${seconds_of[$run]} s")
-    [ "${status_of[$run]}" -eq 0 ] || failed+=("$run")
+    sum_up "$run" "${status_of[$run]}" "${seconds_of[$run]}" engine="${engine_of[$run]}" from="${from_of[$run]}"
 done
 echo "== the page's tests, engine by engine ($parallel at a time):"
 printf '  %s\n' "${summary[@]}"
 if [ ${#failed[@]} -gt 0 ]; then
-    echo "test-web: failed in ${failed[*]} (logs in $web/test-artifacts/)" >&2
+    echo "test-web: failed in ${failed[*]} (logs and reports in $artifacts/)" >&2
     exit 1
 fi

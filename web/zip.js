@@ -1,3 +1,4 @@
+// @ts-check
 // A zip of the page's downloads ("Download all"): missionfixZip(files, options) answers one
 // Blob of type application/zip that holds each {name, blob} of `files` as a stored entry
 // (method 0, no compression: a repaired copy and a BMP of land compress little, and a stored
@@ -24,6 +25,25 @@
 // failed read of a file (a File removed from the disk, say) rejects with the stream's error,
 // and a file that answers another size than its Blob's with an Error.
 'use strict';
+
+/**
+ * @typedef {{name: string, blob: Blob}} ZipFile  a file of the zip: its name and its bytes
+ * @typedef {object} ZipOptions
+ * @property {(done: number, total: number) => void} [onProgress]
+ * @property {Date} [date]
+ * @property {{bytes?: number, entries?: number}} [zip64From]
+ * @typedef {{bytes: number, entries: number}} ZipLimits  from where a field takes the ZIP64 form
+ * @typedef {{date: number, time: number}} DosStamp
+ * @typedef {object} ZipEntry  a file as the zip writes it: what its headers hold
+ * @property {Blob} blob
+ * @property {Uint8Array} nameBytes
+ * @property {number} size
+ * @property {number} crc
+ * @property {number} offset  of its local header in the zip
+ * @property {boolean} zip64Offset
+ * @property {boolean} zip64Sizes
+ * @typedef {typeof missionfixZip} MissionfixZip
+ */
 
 const missionfixZip = (() => {
   // Local file header (APPNOTE 4.3.7), followed by the name and the extra field.
@@ -74,6 +94,7 @@ const missionfixZip = (() => {
   // CRC-32 (the polynomial 0xEDB88320, reflected) by slicing-by-8: table k gives the CRC of a
   // byte followed by k zero bytes, so that eight bytes are taken in each step, read as two
   // little-endian 32-bit words.
+  /** @type {Int32Array | null} */
   let crcTables = null;
   function makeCrcTables() {
     const tables = new Int32Array(8 * 256);
@@ -94,23 +115,33 @@ const missionfixZip = (() => {
   // endian, every byte goes through the table of one byte instead.
   const kLittleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
 
-  // The CRC register `c` (inverted) after the bytes from `from` to `to`, one at a time.
-  function crcBytes(c, bytes, from, to) {
-    const t = crcTables;
+  /**
+   * The CRC register `c` (inverted) after the bytes from `from` to `to`, one at a time.
+   * @param {number} c
+   * @param {Uint8Array} bytes
+   * @param {number} from
+   * @param {number} to
+   * @param {Int32Array} t  the tables
+   */
+  function crcBytes(c, bytes, from, to, t) {
     for (let i = from; i < to; i++) c = t[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
     return c;
   }
 
-  // The CRC-32 of what `crc` was the CRC of, followed by `bytes` (crc32(0, whole) is the CRC).
+  /**
+   * The CRC-32 of what `crc` was the CRC of, followed by `bytes` (crc32(0, whole) is the CRC).
+   * @param {number} crc
+   * @param {Uint8Array} bytes
+   * @returns {number}
+   */
   function crc32(crc, bytes) {
-    crcTables ??= makeCrcTables();
-    const t = crcTables;
+    const t = (crcTables ??= makeCrcTables());
     const end = bytes.length;
     // The words start at a multiple of 4 in the buffer, where an Int32Array may start.
     const start = Math.min(end, (4 - (bytes.byteOffset % 4)) % 4);
     const pairs = kLittleEndian ? (end - start) >> 3 : 0;
-    if (pairs === 0) return ~crcBytes(~crc, bytes, 0, end) >>> 0;
-    let c = crcBytes(~crc, bytes, 0, start);
+    if (pairs === 0) return ~crcBytes(~crc, bytes, 0, end, t) >>> 0;
+    let c = crcBytes(~crc, bytes, 0, start, t);
     const words = new Int32Array(bytes.buffer, bytes.byteOffset + start, pairs * 2);
     for (let w = 0; w < words.length; w += 2) {
       const low = c ^ words[w];
@@ -120,10 +151,14 @@ const missionfixZip = (() => {
           t[768 + (high & 0xff)] ^ t[512 + ((high >>> 8) & 0xff)] ^
           t[256 + ((high >>> 16) & 0xff)] ^ t[high >>> 24];
     }
-    return ~crcBytes(c, bytes, start + pairs * 8, end) >>> 0;
+    return ~crcBytes(c, bytes, start + pairs * 8, end, t) >>> 0;
   }
 
-  // Reads the Blob as a stream for its CRC-32, telling `onRead` each chunk's length.
+  /**
+   * Reads the Blob as a stream for its CRC-32, telling `onRead` each chunk's length.
+   * @param {Blob} blob
+   * @param {(length: number) => void} onRead
+   */
   async function crcOfBlob(blob, onRead) {
     const reader = blob.stream().getReader();
     let crc = 0;
@@ -141,7 +176,11 @@ const missionfixZip = (() => {
     return crc;
   }
 
-  // The date and time of MS-DOS (4.4.6), in local time, from 1980 to 2107, to 2 seconds.
+  /**
+   * The date and time of MS-DOS (4.4.6), in local time, from 1980 to 2107, to 2 seconds.
+   * @param {unknown} date  a Date, or what the caller gave instead
+   * @returns {DosStamp}
+   */
   function dosDateTime(date) {
     if (!(date instanceof Date) || Number.isNaN(date.getTime())) {
       throw new TypeError('the zip\'s date is not a valid Date');
@@ -155,14 +194,21 @@ const missionfixZip = (() => {
     };
   }
 
-  // A name that extracts as one file in the folder the zip is extracted into, with each lone
-  // surrogate as U+FFFD, as its UTF-8 will have it, so that names are compared as written.
+  /**
+   * A name that extracts as one file in the folder the zip is extracted into, with each lone
+   * surrogate as U+FFFD, as its UTF-8 will have it, so that names are compared as written.
+   * @param {string} name
+   */
   function plainFileName(name) {
     const plain = decoder.decode(encoder.encode(name)).replace(/[/\\]/g, '_');
     return plain === '' || plain === '.' || plain === '..' ? '_' : plain;
   }
 
-  // `name`, or the first of "stem (2).ext", "stem (3).ext" ... that `taken` lacks.
+  /**
+   * `name`, or the first of "stem (2).ext", "stem (3).ext" ... that `taken` lacks.
+   * @param {string} name
+   * @param {Set<string>} taken  the names so far, in upper case
+   */
   function uniqueName(name, taken) {
     const dot = name.lastIndexOf('.');
     const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ''];
@@ -172,6 +218,10 @@ const missionfixZip = (() => {
     return unique;
   }
 
+  /**
+   * @param {unknown} files
+   * @returns {asserts files is ZipFile[]}
+   */
   function checkFiles(files) {
     if (!Array.isArray(files)) throw new TypeError('the zip\'s files are not a list');
     for (const file of files) {
@@ -181,20 +231,40 @@ const missionfixZip = (() => {
     }
   }
 
+  /**
+   * @param {DataView} view
+   * @param {number} at
+   * @param {number} value
+   */
   function putU16(view, at, value) {
     view.setUint16(at, value, true);
   }
+  /**
+   * @param {DataView} view
+   * @param {number} at
+   * @param {number} value
+   */
   function putU32(view, at, value) {
     view.setUint32(at, value, true);
   }
-  // Numbers up to 2^53, as two 32-bit halves.
+  /**
+   * Numbers up to 2^53, as two 32-bit halves.
+   * @param {DataView} view
+   * @param {number} at
+   * @param {number} value
+   */
   function putU64(view, at, value) {
     view.setUint32(at, value % 0x100000000, true);
     view.setUint32(at + 4, Math.floor(value / 0x100000000), true);
   }
 
-  // The zip64 extra field of `values` (those whose classic fields hold 0xFFFFFFFF), written at
-  // `at`; answers its size.
+  /**
+   * The zip64 extra field of `values` (those whose classic fields hold 0xFFFFFFFF), written at
+   * `at`; answers its size.
+   * @param {DataView} view
+   * @param {number} at
+   * @param {number[]} values
+   */
   function putZip64Extra(view, at, values) {
     if (values.length === 0) return 0;
     putU16(view, at, kZip64ExtraId); //   0: header id
@@ -202,15 +272,24 @@ const missionfixZip = (() => {
     values.forEach((value, k) => putU64(view, at + kExtraHeaderSize + k * kZip64ValueSize, value));
     return kExtraHeaderSize + values.length * kZip64ValueSize;
   }
+  /** @param {number[]} values */
   function zip64ExtraSize(values) {
     return values.length === 0 ? 0 : kExtraHeaderSize + values.length * kZip64ValueSize;
   }
 
-  // An entry's classic field: the value, or 0xFFFFFFFF when it is in the zip64 extra field.
+  /**
+   * An entry's classic field: the value, or 0xFFFFFFFF when it is in the zip64 extra field.
+   * @param {number} value
+   * @param {boolean} inZip64
+   */
   function classic(value, inZip64) {
     return inZip64 ? kClassicMaxBytes : value;
   }
 
+  /**
+   * @param {ZipEntry} entry
+   * @param {DosStamp} stamp
+   */
   function localHeader(entry, stamp) {
     // In a local header, a zip64 extra field holds both sizes (4.5.3).
     const extra = entry.zip64Sizes ? [entry.size, entry.size] : [];
@@ -233,16 +312,24 @@ const missionfixZip = (() => {
     return buffer;
   }
 
+  /** @param {ZipEntry} entry */
   function centralHeaderValues(entry) {
     const values = entry.zip64Sizes ? [entry.size, entry.size] : [];
     if (entry.zip64Offset) values.push(entry.offset);
     return values;
   }
+  /** @param {ZipEntry} entry */
   function centralHeaderSize(entry) {
     return kCentralHeaderSize + entry.nameBytes.length + zip64ExtraSize(centralHeaderValues(entry));
   }
 
-  // Writes the entry's central directory header at `at`; answers its size.
+  /**
+   * Writes the entry's central directory header at `at`; answers its size.
+   * @param {DataView} view
+   * @param {number} at
+   * @param {ZipEntry} entry
+   * @param {DosStamp} stamp
+   */
   function putCentralHeader(view, at, entry, stamp) {
     const extra = centralHeaderValues(entry);
     const zip64 = extra.length > 0;
@@ -268,8 +355,14 @@ const missionfixZip = (() => {
     return centralHeaderSize(entry);
   }
 
-  // The central directory, then the end records: the zip64 ones only where the classic record
-  // cannot hold the count, the directory's size or its offset.
+  /**
+   * The central directory, then the end records: the zip64 ones only where the classic record
+   * cannot hold the count, the directory's size or its offset.
+   * @param {ZipEntry[]} entries
+   * @param {DosStamp} stamp
+   * @param {number} directoryOffset
+   * @param {ZipLimits} limits
+   */
   function centralDirectory(entries, stamp, directoryOffset, limits) {
     const directorySize = entries.reduce((sum, entry) => sum + centralHeaderSize(entry), 0);
     const manyEntries = entries.length >= limits.entries;
@@ -317,6 +410,11 @@ const missionfixZip = (() => {
   // options.date: the entries' time (default: now), written in local time.
   // options.zip64From ({bytes, entries}): for tests, the values from which a field takes the
   // ZIP64 form (default 0xFFFFFFFF and 0xFFFF, the classic fields' own limits).
+  /**
+   * @param {ZipFile[]} files
+   * @param {ZipOptions} [options]
+   * @returns {Promise<Blob>}
+   */
   async function missionfixZip(files, options = {}) {
     checkFiles(files);
     const stamp = dosDateTime(options.date ?? new Date());
@@ -328,7 +426,10 @@ const missionfixZip = (() => {
       if (nameBytes.length > kMaxNameBytes) {
         throw new RangeError(`a zip name is at most ${kMaxNameBytes} bytes of UTF-8`);
       }
-      return {blob: file.blob, nameBytes, size: file.blob.size};
+      /** @type {ZipEntry} */
+      const entry = {blob: file.blob, nameBytes, size: file.blob.size, crc: 0, offset: 0,
+                     zip64Offset: false, zip64Sizes: false};
+      return entry;
     });
 
     const total = entries.reduce((sum, entry) => sum + entry.size, 0);
@@ -338,6 +439,7 @@ const missionfixZip = (() => {
       entry.crc = await crcOfBlob(entry.blob, (length) => onProgress((done += length), total));
     }
 
+    /** @type {(ArrayBuffer | Blob)[]} */
     const parts = [];
     let offset = 0;
     for (const entry of entries) {

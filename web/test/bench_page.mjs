@@ -1,3 +1,4 @@
+// @ts-check
 // The page's speed against the browser's floor and the program's, in one run on the same files
 // (make bench-web): with the page loaded and its worker ready (as a user's page is, loaded once
 // for many missions), the time from the mission handed to the page (the file button's change
@@ -22,18 +23,26 @@ import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
-import {collectGarbageOf, executableOf, processMemory, startChromium} from './browsers.mjs';
+import {collectGarbageOf, drivePage, executableOf, processMemory, startChromium} from './browsers.mjs';
+import {PageDriver} from './page_driver.mjs';
 
 const {values: options, positionals} = parseArgs({
   options: {page: {type: 'string'}, native: {type: 'string'}, work: {type: 'string'},
             rounds: {type: 'string', default: '5'}, label: {type: 'string', default: 'page'}},
   allowPositionals: true,
 });
+/** @param {'page' | 'native' | 'work'} name */
+function needed(name) {
+  const value = options[name];
+  if (!value) throw new Error(`bench_page.mjs: --${name} is needed`);
+  return value;
+}
+const [pageFile, native, work] = [needed('page'), needed('native'), needed('work')];
 const files = positionals.map((file) => path.resolve(file));
 const rounds = Number(options.rounds);
 const chromium = executableOf('chromium');
 const floorUrl = new URL('./floor_page.html', import.meta.url).href;
-const pageUrl = pathToFileURL(path.resolve(options.page)).href;
+const pageUrl = pathToFileURL(path.resolve(pageFile)).href;
 
 async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-bench-'));
@@ -43,29 +52,43 @@ async function launch() {
 
 const pageSide = await launch();
 const floorSide = await launch();
-console.log(`${options.label} ${options.page} (${fs.statSync(options.page).size} bytes) under ` +
-            `${await pageSide.browser.version()}, against floor_page.html and ${options.native}; ` +
+console.log(`${options.label} ${pageFile} (${fs.statSync(pageFile).size} bytes) under ` +
+            `${await pageSide.browser.version()}, against floor_page.html and ${native}; ` +
             `${rounds} rounds`);
 
-// The page's browser processes' memory (browsers.mjs says what it counts).
+/**
+ * The page's browser processes' memory (browsers.mjs says what it counts).
+ * @param {import('puppeteer-core').Browser} browser
+ */
 function browserMemory(browser) {
-  return processMemory(browser.process().pid);
+  const pid = browser.process()?.pid;
+  if (pid === undefined) throw new Error('no browser process to measure');
+  return processMemory(pid);
 }
+/** @param {number} bytes */
 const mib = (bytes) => (bytes / 1048576).toFixed(0) + ' MiB';
+/** @param {number[]} values */
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
-// A page of the browser's own, opened `times` times: answers the page and the median time
-// from opening it to "Ready", by the page's clock (from the navigation's start).
+/**
+ * A page of the browser's own, opened `times` times: answers the page, its driver and the
+ * median time from opening it to "Ready", by the page's clock (from the navigation's start),
+ * which an observer of the page's own notes as the status changes.
+ * @param {import('puppeteer-core').Browser} browser
+ * @param {string} url
+ */
 async function openPage(browser, url, times = 1) {
   const page = await browser.newPage();
+  // The 511 MiB mission takes the page a while on a busy machine.
+  const driver = new PageDriver(drivePage(page), {rowsTimeoutMs: 600000});
   await page.evaluateOnNewDocument(() => {
     new MutationObserver((changes, observer) => {
       const status = document.getElementById('status');
-      if (status && status.textContent.startsWith('Ready')) {
+      if (status && status.textContent?.startsWith('Ready')) {
         window.benchReady = performance.now();
         observer.disconnect();
       }
@@ -73,22 +96,22 @@ async function openPage(browser, url, times = 1) {
   });
   const ready = [];
   for (let i = 0; i < times; ++i) {
-    await page.goto(url);
-    await page.waitForFunction(() => window.benchReady !== undefined, {polling: 20});
-    ready.push(await page.evaluate(() => window.benchReady / 1000));
+    await driver.open(url);
+    ready.push(await page.evaluate(() => /** @type {number} */ (window.benchReady) / 1000));
   }
-  return {page, ready: median(ready)};
+  return {page, driver, ready: median(ready)};
 }
 
-const {page, ready: readyTime} = await openPage(pageSide.browser, pageUrl, rounds);
-const {page: floor} = await openPage(floorSide.browser, floorUrl);
+const {page, driver, ready: readyTime} = await openPage(pageSide.browser, pageUrl, rounds);
+const {page: floor, driver: floorDriver} = await openPage(floorSide.browser, floorUrl);
 
+/** @param {string} file */
 function runProgram(file) {
   const name = path.basename(file);
-  const folder = fs.mkdtempSync(path.join(options.work, 'native-'));
+  const folder = fs.mkdtempSync(path.join(work, 'native-'));
   fs.copyFileSync(file, path.join(folder, name));
   const start = process.hrtime.bigint();
-  execFileSync(path.resolve(options.native), [name], {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']});
+  execFileSync(path.resolve(native), [name], {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']});
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   const outputs = fs.readdirSync(folder).filter((f) => f !== name)
     .map((f) => fs.statSync(path.join(folder, f)).size).sort((a, b) => b - a);
@@ -96,8 +119,12 @@ function runProgram(file) {
   return {seconds, outputs};
 }
 
-// The memory of a browser's processes while work() runs, sampled every 50 ms: {peak, growth},
-// the growth above the memory when it started.
+/**
+ * The memory of a browser's processes while work() runs, sampled every 50 ms: {peak, growth},
+ * the growth above the memory when it started.
+ * @param {import('puppeteer-core').Browser} browser
+ * @param {() => Promise<unknown>} work
+ */
 async function sampled(browser, work) {
   const idle = browserMemory(browser);
   const peak = {...idle};
@@ -119,11 +146,14 @@ async function sampled(browser, work) {
 // The page's own Clear: the last round's files are let go, as a user's Clear lets them go, and
 // collected, as the floor starts afresh.
 async function clearPage() {
-  if (await page.$eval('#session', (session) => !session.hidden)) await page.click('#clear');
+  await driver.clear();
   await collectGarbageOf(page);
 }
 
-// The page's time for one mission and its land's time.
+/**
+ * The page's time for one mission and its land's time.
+ * @param {string} file
+ */
 async function timePage(file) {
   // The page's own clock: when the file button hands it the mission, when the row first shows
   // the result line and, on OK!, both downloads, and when its land is drawn.
@@ -131,16 +161,16 @@ async function timePage(file) {
     window.benchHanded = null;
     window.benchShown = null;
     window.benchLand = null;
-    document.getElementById('files').addEventListener(
+    document.getElementById('files')?.addEventListener(
       'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
-    const list = document.getElementById('missions');
+    const list = /** @type {HTMLElement} */ (document.getElementById('missions'));
     const watch = new MutationObserver(() => {
-      const row = list.querySelector('li[data-result]');
+      const row = /** @type {HTMLElement | null} */ (list.querySelector('li[data-result]'));
       if (row && window.benchShown === null &&
           (row.dataset.result !== 'ok' || row.querySelectorAll('a.download').length === 2)) {
         window.benchShown = performance.now();
       }
-      const image = list.querySelector('.land img');
+      const image = /** @type {HTMLImageElement | null} */ (list.querySelector('.land img'));
       if (image) {
         watch.disconnect();
         image.decode().then(() => requestAnimationFrame(() => {
@@ -153,17 +183,20 @@ async function timePage(file) {
     });
     watch.observe(list, {childList: true, subtree: true, attributes: true});
   });
-  await (await page.$('#files')).uploadFile(file);
+  await driver.chooseMissions([file]);
+  await driver.rowsDone(1);
+  // The land is drawn a moment after the row shows its result.
   await page.waitForFunction(() => window.benchShown !== null && window.benchLand !== null,
-                             {polling: 20, timeout: 0});
-  const times = await page.evaluate(() => ({
-    shown: (window.benchShown - window.benchHanded) / 1000,
-    land: window.benchLand < 0 ? null : (window.benchLand - window.benchHanded) / 1000,
-  }));
-  const line = await page.$eval('#missions .line', (e) => e.textContent);
+                             {polling: 20, timeout: 60000});
+  const times = await page.evaluate(() => {
+    const [handed, shown, land] = /** @type {number[]} */ ([window.benchHanded, window.benchShown, window.benchLand]);
+    return {shown: (shown - handed) / 1000, land: land < 0 ? null : (land - handed) / 1000};
+  });
+  const [{line}] = await driver.rowsShown();
   return {...times, line};
 }
 
+/** @param {string} file */
 async function runPage(file) {
   await clearPage();
   return timePage(file);
@@ -172,34 +205,42 @@ async function runPage(file) {
 // A fresh floor page each round: Chromium's page process keeps the bytes of the Blobs a page
 // made, revoked and collected or not, and a page that made a few of the 511 MiB mission's
 // stopped, its process gone.
+/** @param {number[]} outputs  the sizes of the two the floor makes */
 async function startFloor(outputs) {
   await floor.reload();
   await floor.evaluate((sizes) => {
     window.floorOutputSizes = sizes;
     window.benchHanded = null;
     delete document.body.dataset.done;
-    document.getElementById('files').addEventListener(
+    document.getElementById('files')?.addEventListener(
       'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
   }, outputs);
 }
 
+/** @param {string} file */
 async function timeFloor(file) {
-  await (await floor.$('#files')).uploadFile(file);
+  await floorDriver.chooseMissions([file]);
   await floor.waitForFunction(() => document.body.dataset.done !== undefined,
                               {polling: 20, timeout: 0});
-  return floor.evaluate(() => (Number(document.body.dataset.done) - window.benchHanded) / 1000);
+  return floor.evaluate(() => (Number(document.body.dataset.done) - /** @type {number} */ (window.benchHanded)) / 1000);
 }
 
+/**
+ * @param {string} file
+ * @param {number[]} outputs
+ */
 async function runFloor(file, outputs) {
   await startFloor(outputs);
   return timeFloor(file);
 }
 
+/** @type {{page: number[], floor: number[], program: number[], land: number[], line: string | null}[]} */
 const results = files.map(() => ({page: [], floor: [], program: [], land: [], line: ''}));
 // The memory first, each mission once on each side: a page's first mission of a size is the one
 // for which its worker takes memory. Sampling takes a core's few milliseconds every 50, so the
 // rounds timed below are not sampled. The growth is from each side's start of the mission,
 // after the last one's files were let go.
+/** @type {{floor: Awaited<ReturnType<typeof sampled>>, page: Awaited<ReturnType<typeof sampled>>}[]} */
 const memory = [];
 for (const file of files) {
   const {outputs} = runProgram(file);
@@ -227,7 +268,12 @@ for (let round = 0; round < rounds; ++round) {
   }
 }
 
+/**
+ * @param {number[]} a
+ * @param {number[]} b
+ */
 const ratio = (a, b) => (median(a) / median(b)).toFixed(2);
+/** @param {number[]} values */
 const seconds = (values) => median(values).toFixed(3) + ' s';
 const labels = ['typical', '64 MiB', '511 MiB'];
 console.log(`${options.label}: opened to ready ${readyTime.toFixed(3)} s (median of ${rounds})`);

@@ -1,3 +1,4 @@
+// @ts-check
 // Starts one of three browser engines with a fresh profile and drives a page in it behind one
 // small interface, for the page's tests and benchmarks:
 //
@@ -33,16 +34,72 @@
 //   browser.requests          every address the engine reported the page asking for
 //   await browser.close()
 //
+//   const driven = drivePage(page)   a puppeteer page of the caller's own (a Chromium it started
+//                             with startChromium) behind the calls above on the page: open,
+//                             reload, chooseFiles, evaluate, waitFor, click, press, setViewport,
+//                             accessibleAs, screenshot (what page_driver.mjs uses)
+//
 // Downloads are saved into a folder of the browser's own and read from there: Chromium's under
 // their ids (the DevTools protocol names them), Firefox's and WebKit's under the name the link
 // gives, set through Firefox's preferences and, for GTK, the XDG download folder of the HOME
 // the browser is given.
+//
+// The interface's types are DrivenPage and DrivenBrowser below.
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+
+/**
+ * @typedef {{width: number, height: number, deviceScaleFactor?: number}} Viewport
+ * @typedef {{kind: 'error' | 'warning' | 'exception', text: string}} Message
+ * @typedef {{all: number, renderers: number}} Memory
+ * @typedef {{name: string, bytes: Buffer | null}} Download  bytes: null for a download cancelled
+ * @typedef {{requests: string, console: string, workers: boolean}} Reports
+ *
+ * The interface's calls on the page itself: what page_driver.mjs needs.
+ * @typedef {object} DrivenPage
+ * @property {(url: string) => Promise<void>} open
+ * @property {() => Promise<void>} reload
+ * @property {(selector: string, paths: string[]) => Promise<void>} chooseFiles
+ * @property {<A extends unknown[], R>(fn: (...args: A) => R, ...args: A) => Promise<Awaited<R>>} evaluate
+ * @property {<A extends unknown[]>(fn: (...args: A) => unknown, args?: A,
+ *                                  options?: {timeout?: number}) => Promise<void>} waitFor
+ * @property {(selector: string, index?: number) => Promise<void>} click
+ * @property {(selector: string, key: string, index?: number) => Promise<void>} press
+ * @property {(viewport: Viewport) => Promise<void>} setViewport
+ * @property {(selector: string, index: number,
+ *             as: {role: string, name: string}) => Promise<boolean>} accessibleAs
+ * @property {(file: string) => Promise<void>} screenshot
+ *
+ * A browser of launchBrowser: the page, and what the engine tells of it.
+ * @typedef {object} BrowserSide
+ * @property {string} engine
+ * @property {string} name
+ * @property {string} version
+ * @property {string} executable
+ * @property {Reports} reports
+ * @property {string[]} requests
+ * @property {(selector: string, index?: number) => Promise<Download | null>} download
+ * @property {((selector: string, paths: string[]) => Promise<void>) | null} dropFiles
+ * @property {() => Memory} memory
+ * @property {(() => Promise<void>) | null} collectGarbage
+ * @property {((as: {colorScheme?: 'light' | 'dark', touch?: boolean}) => Promise<void>) | null} emulate
+ * @property {() => Promise<Message[]>} messages
+ * @property {() => Promise<void>} close
+ * @typedef {DrivenPage & BrowserSide} DrivenBrowser
+ *
+ * What WebKit's browser keeps beside the interface: the messages its hook read, and its own
+ * calls.
+ * @typedef {object} WebKitOwn
+ * @property {Message[]} collected
+ * @property {() => Promise<void>} installHook
+ * @property {() => Promise<void>} readHook
+ * @property {() => Promise<void>} keepViewport
+ * @property {(selector: string, index: number) => Promise<string>} element
+ */
 
 export const engines = ['chromium', 'firefox', 'webkit'];
 
@@ -51,22 +108,34 @@ const chromiumFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable
                        '--disable-component-update', '--disable-sync'];
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
+/** @param {string} engine */
 export function executableOf(engine) {
-  return {
+  /** @type {Record<string, string>} */
+  const executables = {
     chromium: process.env.CHROMIUM || '/usr/bin/chromium',
     firefox: process.env.FIREFOX || '/usr/bin/firefox-esr',
     webkit: process.env.MINIBROWSER || miniBrowser,
-  }[engine];
+  };
+  return executables[engine];
 }
 
-// Debian's Chromium, headless under puppeteer, as every script of the page's starts it, with a
-// profile of its own in the folder `profile`.
+/**
+ * Debian's Chromium, headless under puppeteer, as every script of the page's starts it, with a
+ * profile of its own in the folder `profile`.
+ * @param {string} profile
+ * @param {{protocolTimeout?: number}} [options]
+ */
 export function startChromium(profile, {protocolTimeout = 60000} = {}) {
   return puppeteer.launch({protocolTimeout, executablePath: executableOf('chromium'),
                            headless: true, userDataDir: profile, args: chromiumFlags});
 }
 
-// proxy (WebKit only): host:port of an http proxy that every request of the browser is sent to.
+/**
+ * proxy (WebKit only): host:port of an http proxy that every request of the browser is sent to.
+ * @param {string} engine
+ * @param {{viewport?: Viewport, proxy?: string}} [options]
+ * @returns {Promise<DrivenBrowser>}
+ */
 export async function launchBrowser(engine, {viewport = {width: 1280, height: 900}, proxy} = {}) {
   if (engine === 'chromium') return launchChromium(viewport);
   if (engine === 'firefox') return launchFirefox(viewport);
@@ -74,20 +143,31 @@ export async function launchBrowser(engine, {viewport = {width: 1280, height: 90
   throw new Error(`no engine ${engine}: one of ${engines.join(', ')}`);
 }
 
+/** @param {number} ms */
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// A message as the test shows it: a data: address (the page's WebAssembly is one) cut short.
+/**
+ * A message as the test shows it: a data: address (the page's WebAssembly is one) cut short.
+ * @param {unknown} text
+ */
 const shortened = (text) => String(text).replace(/(data:[^,'"\s]*,)[^'"\s]{40,}/g, '$1…');
 
+/** @param {string} what */
 function temporaryFolder(what) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `missionfix-${what}-`));
 }
 
-// A download saved under its own name into folder, complete: present, no partial file beside
-// it (Firefox's .part, WebKit's .wkdownload) and of the same size twice in a row. The folder is
-// emptied before each click, so the one file there is the download.
+/**
+ * A download saved under its own name into folder, complete: present, no partial file beside
+ * it (Firefox's .part, WebKit's .wkdownload) and of the same size twice in a row. The folder is
+ * emptied before each click, so the one file there is the download.
+ * @param {string} folder
+ * @param {number} timeoutMs
+ * @returns {Promise<Download | null>}
+ */
 async function savedDownload(folder, timeoutMs) {
   const until = Date.now() + timeoutMs;
+  /** @type {{name: string, size: number} | null} */
   let last = null;
   while (Date.now() < until) {
     const entries = fs.readdirSync(folder);
@@ -108,6 +188,7 @@ async function savedDownload(folder, timeoutMs) {
   return null;
 }
 
+/** @param {string} folder */
 function emptyFolder(folder) {
   for (const entry of fs.readdirSync(folder)) fs.rmSync(path.join(folder, entry), {recursive: true});
 }
@@ -116,6 +197,10 @@ function emptyFolder(folder) {
 // Chromium's renderers alone (the page and its worker run in one; the browser's own process
 // keeps the Blobs the page makes). Read from /proc, not by starting ps: the bench samples it
 // every 50 ms while the page works, and ps took a core's 25 ms each time.
+/**
+ * @param {number} root
+ * @returns {Memory}
+ */
 export function processMemory(root) {
   const parents = new Map();
   for (const name of fs.readdirSync('/proc')) {
@@ -146,7 +231,11 @@ export function processMemory(root) {
   return memory;
 }
 
-// A file of /proc/PID, or null for a process that has ended.
+/**
+ * A file of /proc/PID, or null for a process that has ended.
+ * @param {number | string} pid
+ * @param {string} file
+ */
 function readProcFile(pid, file) {
   try {
     return fs.readFileSync(`/proc/${pid}/${file}`, 'latin1');
@@ -155,37 +244,33 @@ function readProcFile(pid, file) {
   }
 }
 
-// Collects the garbage of a Chromium page (puppeteer's) and its workers.
+/**
+ * Collects the garbage of a Chromium page (puppeteer's) and its workers.
+ * @param {import('puppeteer-core').Page} page
+ */
 export async function collectGarbageOf(page) {
   const sessions = [await page.createCDPSession(), ...page.workers().map((w) => w.client)];
   for (const session of sessions) await session.send('HeapProfiler.collectGarbage');
   await sessions[0].detach();
 }
 
-// An ARIA query's quoted value.
+/**
+ * An ARIA query's quoted value.
+ * @param {string} text
+ */
 const ariaValue = (text) => '"' + String(text).replace(/["\\]/g, '\\$&') + '"';
 
-// What the two puppeteer engines share: the page, its console and requests, files, clicks.
-class PuppeteerBrowser {
-  constructor(engine, browser, page, folders) {
-    this.engine = engine;
-    this.browser = browser;
+// A puppeteer page behind the interface's calls on the page itself: what page_driver.mjs needs,
+// for a script that starts Chromium on its own (the worker's fault tests, the bench) through
+// drivePage, and the base of the two puppeteer engines' browsers.
+/** @implements {DrivenPage} */
+class PuppeteerPage {
+  /** @param {import('puppeteer-core').Page} page */
+  constructor(page) {
     this.page = page;
-    this.folders = folders;
-    this.requests = [];
-    this.collected = [];
-    page.on('request', (request) => this.requests.push(request.url()));
-    page.on('console', (message) => this.recordConsole(message, 'the page'));
-    page.on('pageerror', (error) => this.collected.push({kind: 'exception', text: shortened(error.message ?? error)}));
   }
 
-  recordConsole(message, where) {
-    const type = message.type();
-    if (type === 'error' || type === 'warn' || type === 'warning') {
-      this.collected.push({kind: type === 'error' ? 'error' : 'warning', text: shortened(`${where}: ${message.text()}`)});
-    }
-  }
-
+  /** @param {string} url */
   async open(url) {
     await this.page.goto(url, {waitUntil: 'load'});
   }
@@ -194,38 +279,78 @@ class PuppeteerBrowser {
     await this.page.reload({waitUntil: 'load'});
   }
 
+  /**
+   * @param {string} selector
+   * @param {string[]} paths
+   */
   async chooseFiles(selector, paths) {
-    await (await this.page.$(selector)).uploadFile(...paths);
+    const input = /** @type {import('puppeteer-core').ElementHandle<HTMLInputElement> | null} */ (
+      await this.page.$(selector));
+    if (!input) throw new Error(`no element ${selector}`);
+    await input.uploadFile(...paths);
   }
 
+  /**
+   * @template {unknown[]} A
+   * @template R
+   * @param {(...args: A) => R} fn
+   * @param {A} args
+   * @returns {Promise<Awaited<R>>}
+   */
   async evaluate(fn, ...args) {
-    return this.page.evaluate(fn, ...args);
+    return /** @type {Awaited<R>} */ (await this.page.evaluate(/** @type {(...args: unknown[]) => R} */ (fn), ...args));
   }
 
-  async waitFor(fn, args = [], {timeout = 30000} = {}) {
-    await this.page.waitForFunction(fn, {timeout, polling: 50}, ...args);
+  /**
+   * @template {unknown[]} A
+   * @param {(...args: A) => unknown} fn
+   * @param {A} [args]
+   * @param {{timeout?: number}} [options]
+   */
+  async waitFor(fn, args, {timeout = 30000} = {}) {
+    await this.page.waitForFunction(/** @type {(...args: unknown[]) => unknown} */ (fn), {timeout, polling: 50},
+                                    ...(args ?? []));
   }
 
+  /**
+   * @param {string} selector
+   * @param {number} index
+   */
   async element(selector, index) {
     const all = await this.page.$$(selector);
     if (!all[index]) throw new Error(`no element ${index} of ${selector}`);
     return all[index];
   }
 
+  /**
+   * @param {string} selector
+   * @param {number} [index]
+   */
   async click(selector, index = 0) {
     await (await this.element(selector, index)).click();
   }
 
+  /**
+   * @param {string} selector
+   * @param {string} key
+   * @param {number} [index]
+   */
   async press(selector, key, index = 0) {
-    await (await this.element(selector, index)).press(key);
+    await (await this.element(selector, index)).press(/** @type {import('puppeteer-core').KeyInput} */ (key));
   }
 
+  /** @param {Viewport} viewport */
   async setViewport({width, height, deviceScaleFactor = 1}) {
     await this.page.setViewport({width, height, deviceScaleFactor});
   }
 
-  // Asked of the engine's accessibility tree through puppeteer's ARIA query (Chromium: the
-  // DevTools protocol's; Firefox: WebDriver BiDi's accessibility locator).
+  /**
+   * Asked of the engine's accessibility tree through puppeteer's ARIA query (Chromium: the
+   * DevTools protocol's; Firefox: WebDriver BiDi's accessibility locator).
+   * @param {string} selector
+   * @param {number} index
+   * @param {{role: string, name: string}} as
+   */
   async accessibleAs(selector, index, {role, name}) {
     const target = await this.element(selector, index);
     const found = await this.page.$$(`::-p-aria([name=${ariaValue(name)}][role=${ariaValue(role)}])`);
@@ -235,12 +360,75 @@ class PuppeteerBrowser {
     return false;
   }
 
-  memory() {
-    return processMemory(this.browser.process().pid);
-  }
-
+  /** @param {string} file */
   async screenshot(file) {
     await this.page.screenshot({path: file, fullPage: true});
+  }
+}
+
+/**
+ * A puppeteer page of the caller's own, driven through the interface's calls on the page.
+ * @param {import('puppeteer-core').Page} page
+ * @returns {DrivenPage}
+ */
+export function drivePage(page) {
+  return new PuppeteerPage(page);
+}
+
+// What the two puppeteer engines share: the page, its console and requests, files, clicks.
+/** @implements {DrivenBrowser} */
+class PuppeteerBrowser extends PuppeteerPage {
+  /**
+   * @param {string} engine
+   * @param {import('puppeteer-core').Browser} browser
+   * @param {import('puppeteer-core').Page} page
+   * @param {string[]} folders  the browser's own, removed when it is closed
+   */
+  constructor(engine, browser, page, folders) {
+    super(page);
+    this.engine = engine;
+    this.browser = browser;
+    this.folders = folders;
+    // What the engine's launcher tells, and the calls it gives where the engine has them.
+    this.name = '';
+    this.version = '';
+    this.executable = '';
+    /** @type {Reports} */
+    this.reports = {requests: '', console: '', workers: false};
+    /** @type {DrivenBrowser['download']} */
+    this.download = () => Promise.reject(new Error(`${engine}: no downloads here`));
+    /** @type {DrivenBrowser['dropFiles']} */
+    this.dropFiles = null;
+    /** @type {DrivenBrowser['collectGarbage']} */
+    this.collectGarbage = null;
+    /** @type {DrivenBrowser['emulate']} */
+    this.emulate = null;
+    /** @type {string[]} */
+    this.requests = [];
+    /** @type {Message[]} */
+    this.collected = [];
+    page.on('request', (request) => this.requests.push(request.url()));
+    page.on('console', (message) => this.recordConsole(message, 'the page'));
+    page.on('pageerror', (error) => this.collected.push(
+      {kind: 'exception', text: shortened(error instanceof Error ? error.message : error)}));
+  }
+
+  /**
+   * @param {import('puppeteer-core').ConsoleMessage} message
+   * @param {string} where
+   */
+  recordConsole(message, where) {
+    // As a plain string: a warning has been 'warning' as well as 'warn'.
+    const type = String(message.type());
+    if (type === 'error' || type === 'warn' || type === 'warning') {
+      this.collected.push({kind: type === 'error' ? 'error' : 'warning', text: shortened(`${where}: ${message.text()}`)});
+    }
+  }
+
+  memory() {
+    const pid = this.browser.process()?.pid;
+    if (pid === undefined) throw new Error(`no process of ${this.name} to measure`);
+    return processMemory(pid);
   }
 
   async messages() {
@@ -253,6 +441,7 @@ class PuppeteerBrowser {
   }
 }
 
+/** @param {Viewport} viewport */
 async function launchChromium(viewport) {
   const executable = executableOf('chromium');
   const profile = temporaryFolder('chromium');
@@ -272,8 +461,11 @@ async function launchChromium(viewport) {
   const cdp = await browser.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior',
                  {behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true});
+  /** @type {Map<string, string>} */
   const names = new Map();
+  /** @type {Map<string, string | ((state: string) => void)>} */
   const finished = new Map();
+  /** @type {((guid: string) => void) | null} */
   let beginWaiter = null;
   cdp.on('Browser.downloadWillBegin', (event) => {
     names.set(event.guid, event.suggestedFilename);
@@ -302,10 +494,11 @@ async function launchChromium(viewport) {
   // browser's own folder entries.
   driven.dropFiles = async (selector, paths) => {
     const box = await (await driven.element(selector, 0)).boundingBox();
+    if (!box) throw new Error(`${selector} is not shown: nothing to drop on`);
     const at = {x: box.x + box.width / 2, y: box.y + Math.min(box.height / 2, 20)};
     const cdp = await page.createCDPSession();
     const data = {items: [], files: paths, dragOperationsMask: 1};
-    for (const type of ['dragEnter', 'dragOver', 'drop']) {
+    for (const type of /** @type {const} */ (['dragEnter', 'dragOver', 'drop'])) {
       await cdp.send('Input.dispatchDragEvent', {type, ...at, data});
     }
     await cdp.detach();
@@ -313,35 +506,41 @@ async function launchChromium(viewport) {
   driven.collectGarbage = () => collectGarbageOf(page);
   driven.emulate = async ({colorScheme = 'light', touch = false}) => {
     await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: colorScheme}]);
-    const {width, height, deviceScaleFactor} = page.viewport();
+    const {width, height, deviceScaleFactor} = page.viewport() ?? viewport;
     await page.setViewport({width, height, deviceScaleFactor, isMobile: touch, hasTouch: touch});
   };
   driven.download = async (selector, index = 0) => {
+    /** @type {string | null} */
     let guid = null;
     // A click that the browser took for none (the row still moving as its picture loads) is
     // given again.
     for (let attempt = 0; attempt < 3 && !guid; ++attempt) {
+      /** @type {Promise<string>} */
       const begun = new Promise((resolve) => (beginWaiter = resolve));
       await driven.click(selector, index);
       guid = await Promise.race([begun, sleep(5000).then(() => null)]);
       beginWaiter = null;
     }
     if (!guid) return null;
+    const id = guid;
+    /** @type {string} */
     const state = await new Promise((resolve) => {
-      const known = finished.get(guid);
+      const known = finished.get(id);
       if (typeof known === 'string') resolve(known);
-      else finished.set(guid, resolve);
+      else finished.set(id, resolve);
     });
-    finished.delete(guid);
-    const file = path.join(downloads, guid);
-    if (state !== 'completed') return {name: names.get(guid), bytes: null};
+    finished.delete(id);
+    const file = path.join(downloads, id);
+    const name = names.get(id) ?? id;
+    if (state !== 'completed') return {name, bytes: null};
     const bytes = fs.readFileSync(file);
     fs.rmSync(file);
-    return {name: names.get(guid), bytes};
+    return {name, bytes};
   };
   return driven;
 }
 
+/** @param {Viewport} viewport */
 async function launchFirefox(viewport) {
   const executable = executableOf('firefox');
   const profile = temporaryFolder('firefox');
@@ -380,12 +579,13 @@ async function launchFirefox(viewport) {
   return driven;
 }
 
+/** @returns {Promise<number>} */
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.on('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      const {port} = server.address();
+      const {port} = /** @type {net.AddressInfo} */ (server.address());
       server.close(() => resolve(port));
     });
   });
@@ -398,9 +598,11 @@ async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x16384x24', '-nolisten', 'tcp'],
                      {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
   let errors = '';
-  xvfb.stderr.on('data', (data) => (errors += data));
+  const [, , stderr, displayFd] = /** @type {import('node:stream').Readable[]} */ (xvfb.stdio);
+  stderr.on('data', (data) => (errors += data));
+  /** @type {string} */
   const display = await new Promise((resolve, reject) => {
-    xvfb.stdio[3].on('data', (data) => resolve(':' + String(data).trim()));
+    displayFd.on('data', (data) => resolve(':' + String(data).trim()));
     xvfb.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${errors}`)));
     xvfb.on('error', reject);
   });
@@ -409,11 +611,21 @@ async function startXvfb() {
 
 // Classic WebDriver: one session of WebKitWebDriver, spoken to over HTTP on 127.0.0.1.
 class WebDriverSession {
+  /** @param {number} port */
   constructor(port) {
     this.base = `http://127.0.0.1:${port}`;
+    /** @type {string | null} */
     this.id = null;
   }
 
+  /**
+   * A command of the session (of the driver, before it has one): answers its value.
+   * @param {string} method
+   * @param {string} route
+   * @param {unknown} [body]
+   * @param {number} [timeoutMs]
+   * @returns {Promise<any>}
+   */
   async call(method, route, body, timeoutMs = 15 * 60 * 1000) {
     const url = this.id ? `${this.base}/session/${this.id}${route}` : `${this.base}${route}`;
     const response = await fetch(url, {
@@ -429,12 +641,23 @@ class WebDriverSession {
     return answer.value;
   }
 
+  /**
+   * The ids of the elements that match selector.
+   * @param {string} selector
+   * @returns {Promise<string[]>}
+   */
   async elements(selector) {
+    /** @type {Record<string, string>[]} */
     const found = await this.call('POST', '/elements', {using: 'css selector', value: selector});
     return found.map((reference) => Object.values(reference)[0]);
   }
 }
 
+/**
+ * @param {Viewport} viewport
+ * @param {string} [proxy]
+ * @returns {Promise<DrivenBrowser>}
+ */
 async function launchWebKit(viewport, proxy) {
   const executable = executableOf('webkit');
   const home = temporaryFolder('webkit');
@@ -446,6 +669,7 @@ async function launchWebKit(viewport, proxy) {
                    `XDG_DOWNLOAD_DIR="${downloads}"\n`);
   const {xvfb, display} = await startXvfb();
   const port = await freePort();
+  /** @type {NodeJS.ProcessEnv} */
   const env = {...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
                XDG_DATA_HOME: path.join(home, '.local', 'share'), XDG_CACHE_HOME: path.join(home, '.cache')};
   delete env.WAYLAND_DISPLAY;
@@ -466,7 +690,7 @@ async function launchWebKit(viewport, proxy) {
       const status = await session.call('GET', '/status');
       if (status.ready) break;
     } catch (error) {
-      if (attempt > 100) throw new Error(`WebKitWebDriver did not start: ${error.message} ${driverOutput}`);
+      if (attempt > 100) throw new Error(`WebKitWebDriver did not start: ${error} ${driverOutput}`);
     }
     await sleep(100);
   }
@@ -480,6 +704,7 @@ async function launchWebKit(viewport, proxy) {
   await session.call('POST', '/window/rect', {width: viewport.width, height: viewport.height});
   let wanted = {...viewport};
 
+  /** @type {DrivenBrowser & WebKitOwn} */
   const driven = {
     engine: 'webkit', name: `WebKitGTK ${caps.browserName}`, version: caps.browserVersion,
     executable,
@@ -496,6 +721,7 @@ async function launchWebKit(viewport, proxy) {
     collectGarbage: null,
     emulate: null,
     memory() {
+      if (driver.pid === undefined) throw new Error('WebKitWebDriver has no process to measure');
       return processMemory(driver.pid);
     },
     // WebDriver's computed role and label of the element, from WebKit's accessibility tree.
@@ -517,9 +743,10 @@ async function launchWebKit(viewport, proxy) {
     async installHook() {
       await this.evaluate(() => {
         if (window.missionfixTestMessages) return;
+        /** @type {NonNullable<Window['missionfixTestMessages']>} */
         const kept = [];
         window.missionfixTestMessages = kept;
-        for (const [method, kind] of [['error', 'error'], ['warn', 'warning']]) {
+        for (const [method, kind] of /** @type {const} */ ([['error', 'error'], ['warn', 'warning']])) {
           const original = console[method].bind(console);
           console[method] = (...args) => {
             kept.push({kind, text: args.map(String).join(' ')});
@@ -563,9 +790,10 @@ async function launchWebKit(viewport, proxy) {
       if (answer.error) throw new Error(`in the page: ${answer.error}`);
       return answer.value;
     },
-    async waitFor(fn, args = [], {timeout = 30000} = {}) {
+    async waitFor(fn, args, {timeout = 30000} = {}) {
       const until = Date.now() + timeout;
-      while (!(await this.evaluate(fn, ...args))) {
+      const given = args ?? /** @type {NonNullable<typeof args>} */ ([]);
+      while (!(await this.evaluate(fn, ...given))) {
         if (Date.now() > until) throw new Error(`waited ${timeout} ms for ${fn}`);
         await sleep(50);
       }
@@ -579,6 +807,7 @@ async function launchWebKit(viewport, proxy) {
       await session.call('POST', `/element/${await this.element(selector, index)}/click`, {});
     },
     async press(selector, key, index = 0) {
+      /** @type {Record<string, string>} */
       const keys = {Enter: '\uE007', Space: ' ', Tab: '\uE004'};
       await session.call('POST', `/element/${await this.element(selector, index)}/value`,
                          {text: keys[key] ?? key});
@@ -601,6 +830,7 @@ async function launchWebKit(viewport, proxy) {
     },
     async setViewport({width, height}) {
       // The window's size: the view inside is a little smaller, and the scale stays 1.
+      // deviceScaleFactor is not WebDriver's to set.
       wanted = {width, height};
       await session.call('POST', '/window/rect', {width, height});
       await this.keepViewport();

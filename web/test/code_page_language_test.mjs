@@ -1,3 +1,4 @@
+// @ts-check
 // The code page the page preselects for the browser's language (missionfixCodePageOfLanguage in
 // web/code_pages.js), on the script the build makes of a list (web/code_page_list.mjs): the
 // rules on a small list of this test's own, then every language of the repository's list. The
@@ -15,7 +16,11 @@ import {codePageListScript, parseCodePageList, readCodePageList} from '../code_p
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const codePagesScript = readFileSync(join(root, 'web/code_pages.js'), 'utf8');
 
-// The lookup as the page runs it: code_pages.js and then the list's script, in one context.
+/**
+ * The lookup as the page runs it: code_pages.js and then the list's script, in one context.
+ * @param {import('../code_page_list.mjs').CodePage[]} pages
+ * @returns {(language: string | null | undefined) => number}
+ */
 function lookupOver(pages) {
   const page = vm.createContext({});
   vm.runInContext(`${codePagesScript}\n${codePageListScript(pages)}\n` +
@@ -34,6 +39,7 @@ const rulesList = parseCodePageList([
   '932\tJapanese (932)\tja_JP\tja',
 ].join('\n'), 'rules');
 
+/** @type {[string | null | undefined, number, string][]} */
 const rules = [
   ['ru', 1251, 'a language listed'],
   ['uk-UA', 1251, 'a tag of a language listed'],
@@ -89,6 +95,7 @@ test('a list with CRLF line ends reads as with LF', () => {
 
 test('a line of the wrong form is named', () => {
   const head = 'code_page\ttitle\twine_locale\tlanguages';
+  /** @type {[string[], RegExp][]} */
   const cases = [
     [['code_page title wine_locale languages'], /list:1: not the head/],
     [[head, '# a comment', '1252\tWestern (1252)\ten_US'], /list:3: 3 fields, not 4/],

@@ -1,3 +1,4 @@
+// @ts-check
 // Failures in the page's worker beyond the core's own: each becomes its mission's FAIL: line,
 // and the missions after it still run. missionfix.html opened from file:// in Debian's headless
 // Chromium, missions chosen through the file button; faults injected by changing the files on
@@ -12,17 +13,29 @@ import path from 'node:path';
 import {execFileSync} from 'node:child_process';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
-import {executableOf, startChromium} from './browsers.mjs';
+import {drivePage, executableOf, startChromium} from './browsers.mjs';
+import {PageDriver} from './page_driver.mjs';
 
-const pagePath = process.env.MISSIONFIX_PAGE;
-const makeMission = process.env.MISSIONFIX_MAKE_MISSION;
+const pagePath = process.env.MISSIONFIX_PAGE ?? '';
+const makeMission = process.env.MISSIONFIX_MAKE_MISSION ?? '';
 const chromium = executableOf('chromium');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-faults-'));
+// Set by the first hook, as the page's worker is by the page.
+/** @type {import('puppeteer-core').Browser} */
 let browser;
+/** @type {import('puppeteer-core').Page} */
 let page;
+/** @type {PageDriver} */
+let driver;
+/** @type {import('puppeteer-core').WebWorker} */
 let worker;
+/** @type {string[]} */
 const consoleMessages = [];
 
+/**
+ * @param {string} name
+ * @param {string[]} options  make-mission's
+ */
 function mission(name, ...options) {
   const file = path.join(work, name);
   execFileSync(makeMission, [...options, file]);
@@ -35,7 +48,7 @@ before(async () => {
   console.log(`page ${pagePath} from file:// under ${await browser.version()} (${chromium})`);
   page = await browser.newPage();
   page.on('console', (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
-  page.on('pageerror', (error) => consoleMessages.push(`error: ${error.message}`));
+  page.on('pageerror', (error) => consoleMessages.push(`error: ${error instanceof Error ? error.message : error}`));
   // The worker's console calls, and what the browser itself logs for it (a request its
   // content policy refuses, say), which the browser keeps until asked.
   page.on('workercreated', (created) => {
@@ -45,8 +58,8 @@ before(async () => {
       consoleMessages.push(`worker ${entry.level}: ${entry.text.slice(0, 200)}`));
     worker.client.send('Log.enable').catch(() => {});
   });
-  await page.goto(pathToFileURL(path.resolve(pagePath)).href);
-  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+  driver = new PageDriver(drivePage(page), {rowsTimeoutMs: 120000});
+  await driver.open(pathToFileURL(path.resolve(pagePath)).href);
 });
 
 after(async () => {
@@ -57,22 +70,24 @@ after(async () => {
 // The page's Clear, which ends its worker and starts another: answers once the new worker is
 // the one the test reaches and the page is ready.
 async function clear() {
-  if (await page.$eval('#session', (session) => session.hidden)) return;
+  if (await page.$eval('#session', (session) => /** @type {HTMLElement} */ (session).hidden)) return;
   const before = worker;
-  await page.click('#clear');
-  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+  await driver.clear();
+  await driver.ready();
   while (worker === before) await new Promise((resolve) => setTimeout(resolve, 20));
 }
 
-// Chooses the missions through the file button, on the page as it is; runs `meanwhile` once
-// the page has them; answers each row's result line.
+/**
+ * Chooses the missions through the file button, on the page as it is; runs `meanwhile` once the
+ * page has them; answers each row's result line.
+ * @param {string[]} files
+ * @param {() => Promise<void>} [meanwhile]
+ */
 async function choose(files, meanwhile = async () => {}) {
-  await (await page.$('#files')).uploadFile(...files);
+  await driver.chooseMissions(files);
   await meanwhile();
-  await page.waitForFunction(
-    (n) => document.querySelectorAll('#missions li[data-result]').length >= n,
-    {timeout: 120000, polling: 50}, files.length);
-  return page.$$eval('#missions li', (rows) => rows.map((row) => row.querySelector('.line').textContent));
+  await driver.rowsDone(files.length);
+  return (await driver.rowsShown()).map((row) => row.line);
 }
 
 test('a mission deleted on disk once chosen fails as the program fails a read', async () => {
@@ -155,8 +170,7 @@ for (const fault of workerFaults) {
 
 test('no console message in normal use', async () => {
   consoleMessages.length = 0;
-  await page.reload();
-  await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Ready'));
+  await driver.reload();
   const lines = await choose([mission('plain.dat'), mission('text.dat', '--turn-text', '3000000')]);
   await clear();
   assert.deepEqual(lines, ['OK!', 'OK!']);

@@ -1,3 +1,4 @@
+// @ts-check
 // The page's end-to-end tests, on node's own test runner: missionfix.html in one browser engine
 // (browsers.mjs), used as a user would (missions in through the file button or a drop,
 // downloads out through the browser's downloads, what the page shows), and compared with the
@@ -26,7 +27,9 @@ import {after, describe, it} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
 import {launchBrowser} from './browsers.mjs';
+import {PageDriver} from './page_driver.mjs';
 import {resultLineOf} from './result_line.mjs';
+import {tellRun} from './run_report.mjs';
 import {servePage} from './serve_page.mjs';
 
 const {values: options} = parseArgs({options: {
@@ -49,44 +52,52 @@ if (options.only !== undefined) {
                                            fileURLToPath(import.meta.url), ...rest], {stdio: 'inherit'});
   process.exit(run.status ?? 1);
 }
-for (const needed of ['page', 'native', 'work', 'artifacts']) {
-  if (!options[needed]) throw new Error(`page_test.mjs: --${needed} is needed`);
+/** @param {'page' | 'native' | 'work' | 'artifacts'} name */
+function needed(name) {
+  const value = options[name];
+  if (!value) throw new Error(`page_test.mjs: --${name} is needed`);
+  return value;
 }
+const [native, work, artifacts, pageFile] = [
+  needed('native'), path.resolve(needed('work')), path.resolve(needed('artifacts')), path.resolve(needed('page'))];
 const {engine, from} = options;
-const work = path.resolve(options.work);
 const missions = path.join(work, 'missions');
 const nativeRuns = path.join(work, 'native');
-const artifacts = path.resolve(options.artifacts);
-const pageFile = path.resolve(options.page);
+/** @param {number} ms */
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The page from file://, or from a server of the test's own on 127.0.0.1. A WebKit from file://
 // is given that server as its proxy: any http request or https tunnel it made would reach it.
 const server = from === 'http' || engine === 'webkit' ? await servePage(pageFile) : null;
-const pageUrl = from === 'http' ? server.url : pathToFileURL(pageFile).href;
+const pageUrl = server && from === 'http' ? server.url : pathToFileURL(pageFile).href;
 // Every address of the page the tests open (another sink, another origin): the page's own.
 const opened = new Set([pageUrl]);
 const browser = await launchBrowser(engine, {
   viewport: {width: 1280, height: 900},
-  proxy: engine === 'webkit' && from === 'file' ? server.proxy : undefined,
+  proxy: server && engine === 'webkit' && from === 'file' ? server.proxy : undefined,
 });
 const started = Date.now();
-console.log(`page ${options.page} (${fs.statSync(pageFile).size} bytes) from ${pageUrl}, under ` +
+console.log(`page ${needed('page')} (${fs.statSync(pageFile).size} bytes) from ${pageUrl}, under ` +
             `${browser.name} ${browser.version} (${browser.engine}, ${browser.executable}); ` +
-            `compared with ${options.native}`);
+            `compared with ${native}`);
+// The same for the run's report (run_report.mjs), from which scripts/test-web.sh sums the runs up.
+tellRun({engine: browser.engine, name: browser.name, version: browser.version,
+         executable: browser.executable, from, url: pageUrl, native});
 // Whether the proxy is used: an address of the test's own, asked for before the page opens.
 const proxyCheck = 'http://proxy-check.missionfix.invalid/';
 let proxyUsed = false;
-if (engine === 'webkit' && from === 'file') {
+if (server && engine === 'webkit' && from === 'file') {
   await browser.open(proxyCheck).catch(() => {});
   proxyUsed = server.requests.some((r) => r.url === proxyCheck);
 }
 // What the proxy check's page asked for (its icon, a moment later) is the test's own.
 function requestsOfThePage() {
-  return server.requests.filter((r) => !r.url.startsWith(proxyCheck));
+  return (server?.requests ?? []).filter((r) => !r.url.startsWith(proxyCheck));
 }
-await browser.open(pageUrl);
-await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
+// The page answers each mission in seconds: one that it has not answered in three minutes is
+// taken as hung, and the later tests that choose missions fail at once (page_driver.mjs).
+const page = new PageDriver(browser, {rowsTimeoutMs: 180000});
+await page.open(pageUrl);
 after(async () => {
   await browser.close();
   if (server) await server.close();
@@ -94,27 +105,41 @@ after(async () => {
               `all tests took ${((Date.now() - started) / 1000).toFixed(1)} s`);
 });
 
-// Work that several tests share, done once, by the first test that needs it: a suite's hooks
-// would run even when --test-name-pattern leaves out all its tests.
+/**
+ * Work that several tests share, done once, by the first test that needs it: a suite's hooks
+ * would run even when --test-name-pattern leaves out all its tests.
+ * @template T
+ * @param {() => T} work
+ * @returns {() => T}
+ */
 function once(work) {
+  /** @type {T | null} */
   let done = null;
   return () => (done ??= work());
 }
 
-// A picture of the page for the artifacts folder: not a check, so a browser that gives none
-// is only named.
+/**
+ * A picture of the page for the artifacts folder: not a check, so a browser that gives none
+ * is only named.
+ * @param {string} name
+ */
 async function keepScreenshot(name) {
   try {
     await browser.screenshot(path.join(artifacts, name));
   } catch (error) {
-    console.log(`no screenshot ${name} from ${browser.name}: ${error.message}`);
+    console.log(`no screenshot ${name} from ${browser.name}: ${error instanceof Error ? error.message : error}`);
   }
 }
 
-// A mission with a text chunk of `mebibytes` MiB at `file`, made by the tools beside the program;
-// false, with the test skipped, where there are none.
+/**
+ * A mission with a text chunk of `mebibytes` MiB at `file`, made by the tools beside the program;
+ * false, with the test skipped, where there are none.
+ * @param {import('node:test').TestContext} t
+ * @param {string} file
+ * @param {number} mebibytes
+ */
 function largeMission(t, file, mebibytes) {
-  const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
+  const makeMission = path.join(path.dirname(path.resolve(native)), 'tools', 'make-mission');
   if (!fs.existsSync(makeMission)) {
     t.skip(`no ${makeMission} to make a large mission with`);
     return false;
@@ -123,81 +148,30 @@ function largeMission(t, file, mebibytes) {
   return true;
 }
 
+/** @param {string[]} names  of missions of the work folder */
 function missionPaths(names) {
   return names.map((name) => path.join(missions, name));
 }
 
-// The page's own Clear, when there is a list to clear.
-async function clearRows() {
-  if (await browser.evaluate(() => !document.getElementById('session').hidden)) {
-    await browser.click('#clear');
-  }
-  await browser.waitFor(() => document.querySelectorAll('#missions li').length === 0);
-}
-
-// The page answers each mission in seconds; one that it has not answered in rowsTimeoutMs is
-// taken as hung. The page works on one mission at a time, so every mission chosen after it
-// would wait too: the later tests fail at once instead of waiting as long again each.
-const rowsTimeoutMs = 180000;
-let hung = null;
-async function rowsDone(count) {
-  if (hung) throw new Error(`the page stopped answering in an earlier test (${hung}): not tried again`);
-  try {
-    await browser.waitFor((n) => document.querySelectorAll('#missions li[data-result]').length >= n,
-                          [count], {timeout: rowsTimeoutMs});
-  } catch (error) {
-    const rows = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'),
-      (item) => `${item.dataset.name}: ${item.querySelector('.line').textContent}`)).catch(() => []);
-    hung = `${count} rows not done in ${rowsTimeoutMs / 1000} s: ${rows.slice(0, 3).join('; ')}`;
-    throw new Error(hung, {cause: error});
-  }
-}
-
+/** @param {number} codePage */
 async function chooseCodePage(codePage) {
   await browser.evaluate((value) => {
-    const select = document.getElementById('code-page');
+    const select = /** @type {HTMLSelectElement} */ (document.getElementById('code-page'));
     select.value = value;
     select.dispatchEvent(new Event('change', {bubbles: true}));
   }, String(codePage));
 }
 
-// Chooses the missions through the file button and answers what the page shows for each row:
-// name, result, result line, download names, land shown.
-async function choose(paths) {
-  await clearRows();
-  await browser.chooseFiles('#files', paths);
-  await rowsSettled(paths.length);
-  return rowsShown();
-}
-
-// The rows' results shown, and their land too: the browser decodes it a moment after the line.
-async function rowsSettled(count) {
-  await rowsDone(count);
-  await browser.waitFor(() => Array.from(document.querySelectorAll('#missions .land img'))
-    .every((image) => image.complete), [], {timeout: 60000});
-}
-
-async function rowsShown() {
-  return browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'), (item) => ({
-    name: item.dataset.name,
-    result: item.dataset.result,
-    line: item.querySelector('.line').textContent,
-    explain: item.querySelector('.explain')?.textContent ?? null,
-    codePage: item.dataset.codePage,
-    links: Array.from(item.querySelectorAll('a.download')).map((a) => a.getAttribute('download')),
-    land: (() => {
-      const image = item.querySelector('.land img');
-      return image ? {width: image.naturalWidth, height: image.naturalHeight,
-                      complete: image.complete} : null;
-    })(),
-  })));
-}
-
+/** @param {number} index */
 const downloadsOfRow = (index) => `#missions > li:nth-child(${index + 1}) a.download`;
 
-// A row against the program's run on the same mission, its downloads byte for byte.
+/**
+ * A row against the program's run on the same mission, its downloads byte for byte.
+ * @param {import('./page_driver.mjs').Row} row
+ * @param {number} index
+ */
 async function compareRow(row, index) {
-  const name = row.name;
+  const name = String(row.name);
   const run = path.join(nativeRuns, name);
   const expected = resultLineOf(fs.readFileSync(path.join(run, 'stdout.txt'), 'latin1'));
   assert.equal(row.line, expected, `${name}: the page's line is the program's`);
@@ -227,6 +201,7 @@ async function compareRow(row, index) {
 function comparedMissions() {
   const all = fs.existsSync(missions) ? fs.readdirSync(missions).sort() : [];
   if (options.sample === undefined) return all;
+  /** @param {string} name */
   const seed = (name) => !name.startsWith('random-') && !name.startsWith('corpus-');
   const others = all.filter((name) => !seed(name));
   const wanted = Math.min(Number(options.sample), others.length);
@@ -241,7 +216,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     for (let at = 0; at < all.length; at += 25) {
       const names = all.slice(at, at + 25);
       const shown = once(async () => {
-        const rows = await choose(missionPaths(names));
+        const rows = await page.choose(missionPaths(names));
         assert.deepEqual(rows.map((r) => r.name), names, 'a row for each mission, in order');
         return rows;
       });
@@ -253,7 +228,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
 
   it('takes a drop of three missions, a broken one among them, in order', async () => {
     const names = ['editor.dat', 'editor-head.dat', 'fixed.dat'];
-    await clearRows();
+    await page.clear();
     // The files reach the page through an input of the test's own, then are dropped on the
     // drop zone as a DataTransfer, with the events a drag gives.
     await browser.evaluate(() => {
@@ -266,29 +241,29 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     });
     await browser.chooseFiles('#test-helper', missionPaths(names));
     await browser.evaluate(() => {
-      const helper = document.getElementById('test-helper');
+      const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
       const transfer = new DataTransfer();
-      for (const file of helper.files) transfer.items.add(file);
+      for (const file of helper.files ?? []) transfer.items.add(file);
       helper.remove();
-      const zone = document.getElementById('drop');
+      const zone = /** @type {HTMLElement} */ (document.getElementById('drop'));
       for (const type of ['dragenter', 'dragover', 'drop']) {
         zone.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: transfer}));
       }
     });
-    await rowsSettled(names.length);
-    const shown = await rowsShown();
+    await page.rowsSettled(names.length);
+    const shown = await page.rowsShown();
     assert.deepEqual(shown.map((r) => r.name), names, 'three rows, in the order dropped');
     assert.deepEqual(shown.map((r) => r.result), ['ok', 'fail', 'ok'],
                      `the broken one fails among them (${shown.map((r) => r.line)})`);
     for (let i = 0; i < shown.length; ++i) await compareRow(shown[i], i);
     const status = await browser.evaluate(() => {
-      const element = document.getElementById('status');
+      const element = /** @type {HTMLElement} */ (document.getElementById('status'));
       return [element.textContent, element.getAttribute('aria-live')];
     });
     assert.deepEqual(status, ['Done: 3 missions, 1 failed: editor-head.dat', 'polite'],
                      'the status, read out to screen readers, says the drop is done and names ' +
                      'what failed');
-    assert.match(shown[1].explain, /ends before a whole mission/,
+    assert.match(shown[1].explain ?? '(none)', /ends before a whole mission/,
                  'the broken mission\'s row says what its read error means');
   });
 
@@ -297,36 +272,56 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   // --exe-names, every case the Windows program ran under wine is compared with what it wrote
   // too.
   describe('names in code pages', () => {
+    /**
+     * A name of name_cases.json under a code page, and the NAME chunk's bytes (in hexadecimal)
+     * and the copy's name the tables give for it, where they do.
+     * @typedef {{codePage: number, name: string, nameChunk?: string, copy?: string}} NameCase
+     * What the Windows program made of one under wine (scripts/compare-web-codepages.mjs).
+     * @typedef {NameCase & {line: string}} ExeCase
+     * @typedef {{program: string, under: string, cases: ExeCase[]}} ExeNames
+     */
+    /** @type {NameCase[]} */
     const nameCases = JSON.parse(
       fs.readFileSync(new URL('./name_cases.json', import.meta.url), 'utf8')).cases;
+    /** @type {ExeNames | null} */
     const exeNames = options['exe-names'] ?
       JSON.parse(fs.readFileSync(options['exe-names'], 'utf8')) : null;
-    const exeOf = (one) => exeNames &&
-      exeNames.cases.find((c) => c.codePage === one.codePage && c.name === one.name);
+    /** @param {NameCase} one */
+    const sameCase = (one) => (/** @type {NameCase} */ other) =>
+      other.codePage === one.codePage && other.name === one.name;
+    /** @param {NameCase} one */
+    const exeOf = (one) => exeNames?.cases.find(sameCase(one));
+    /** @param {NameCase} one */
+    const titleOf = (one) => `code page ${one.codePage}: ${one.name}`;
+    // What of each case of the Windows program's file the page was compared with: its line,
+    // copy's name and NAME chunk, by the case's title, as each comparison passes.
+    /** @type {Map<string, Set<string>>} */
+    const comparedWithExe = new Map();
     const folder = once(() => fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-names-')));
     after(() => fs.rmSync(folder(), {recursive: true, force: true}));
-    it('are compared with the Windows program', {
-      skip: exeNames ? false : 'no --exe-names file (make test-windows writes ' +
-                               'build-win32/web-codepages.json where wine runs it)',
-    }, () => {
-      console.log(`names compared with ${exeNames.program} under ${exeNames.under} too ` +
-                  `(${exeNames.cases.length} names, from ${options['exe-names']})`);
-    });
     for (const one of nameCases) {
       const exe = exeOf(one);
-      const title = `code page ${one.codePage}: ${one.name}`;
+      const title = titleOf(one);
       const skip = one.nameChunk === undefined && !exe &&
                    'nothing to compare with but the Windows program, whose names are not here';
       it(title, {skip}, async () => {
+        const compared = new Set();
+        if (exe) comparedWithExe.set(title, compared);
         const caseFolder = fs.mkdtempSync(path.join(folder(), 'case-'));
         const mission = path.join(caseFolder, one.name);
         fs.copyFileSync(path.join(missions, 'editor.dat'), mission);
         await chooseCodePage(one.codePage);
-        const [row] = await choose([mission]);
-        if (exe) assert.equal(row.line, exe.line, `${title}: the line is the Windows program's`);
+        const [row] = await page.choose([mission]);
+        if (exe) {
+          assert.equal(row.line, exe.line, `${title}: the line is the Windows program's`);
+          compared.add('line');
+        }
         assert.equal(row.line, 'OK!', `${title}: repaired`);
         if (one.copy !== undefined) assert.equal(row.links[0], one.copy, `${title}: the repaired copy's name`);
-        if (exe) assert.equal(row.links[0], exe.copy, `${title}: the repaired copy is named as the Windows program names it`);
+        if (exe) {
+          assert.equal(row.links[0], exe.copy, `${title}: the repaired copy is named as the Windows program names it`);
+          compared.add('copy');
+        }
         const got = await browser.download(downloadsOfRow(0), 0);
         assert.ok(got && got.bytes, `${title}: the repaired copy downloads`);
         assert.equal(got.bytes.subarray(20, 24).toString('latin1'), 'NAME', `${title}: a NAME chunk`);
@@ -334,9 +329,32 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         const end = nameChunk.indexOf(0);
         const bytes = Buffer.from(nameChunk.subarray(0, end < 0 ? 32 : end)).toString('hex');
         if (one.nameChunk !== undefined) assert.equal(bytes, one.nameChunk, `${title}: the NAME chunk's bytes`);
-        if (exe) assert.equal(bytes, exe.nameChunk, `${title}: the NAME chunk holds the Windows program's bytes`);
+        if (exe) {
+          assert.equal(bytes, exe.nameChunk, `${title}: the NAME chunk holds the Windows program's bytes`);
+          compared.add('nameChunk');
+        }
       });
     }
+    // After the cases: every name the Windows program wrote under wine was given to the page,
+    // and its line, copy's name and NAME chunk compared with the program's.
+    const noExe = !exeNames ? 'no --exe-names file (make test-windows writes ' +
+                              'build-win32/web-codepages.json where wine runs it)' :
+      exeNames.cases.length === 0 && `${options['exe-names']} holds no names: the Windows ` +
+                                     'program ran under no code page\'s locale';
+    it('are compared with the Windows program', {skip: noExe}, (t) => {
+      assert.ok(exeNames, 'the names of --exe-names');
+      t.diagnostic(`names compared with ${exeNames.program} under ${exeNames.under} ` +
+                   `(${exeNames.cases.length} names, from ${options['exe-names']})`);
+      const left = exeNames.cases.flatMap((exe) => {
+        const title = titleOf(exe);
+        if (!nameCases.some(sameCase(exe))) return [`${title}: not a case of name_cases.json, so never given to the page`];
+        const compared = comparedWithExe.get(title);
+        if (!compared) return [`${title}: not run`];
+        const missing = ['line', 'copy', 'nameChunk'].filter((what) => !compared.has(what));
+        return missing.length > 0 ? [`${title}: ${missing.join(', ')} not found the same as the program's`] : [];
+      });
+      assert.deepEqual(left, [], 'every name of the Windows program\'s file is compared with the page');
+    });
     after(() => chooseCodePage(1252).catch(() => {}));
   });
 
@@ -347,9 +365,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     let kept = '';
     for (let attempt = 0; attempt < 10 && kept !== '1251'; ++attempt) {
       await sleep(500);
-      await browser.reload();
-      await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
-      kept = await browser.evaluate(() => document.getElementById('code-page').value);
+      await page.reload();
+      kept = await browser.evaluate(() => /** @type {HTMLSelectElement} */ (document.getElementById('code-page')).value);
     }
     await chooseCodePage(1252);
     assert.equal(kept, '1251', 'the code page chosen before the reload');
@@ -361,11 +378,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       const large = path.join(folder, 'large.dat');
       fs.closeSync(fs.openSync(large, 'w'));
       fs.truncateSync(large, 512 * 1024 * 1024 + 1);
-      const [row] = await choose([large]);
+      const [row] = await page.choose([large]);
       assert.equal(row.result, 'refused', `refused (${row.line})`);
       assert.match(row.line, /536870913 bytes/, 'the line names the size');
       assert.match(row.line, /missionfix program/, 'the line points to the program');
-      const footer = await browser.evaluate(() => document.querySelector('footer').textContent);
+      const footer = await browser.evaluate(() => document.querySelector('footer')?.textContent ?? '(none)');
       assert.match(footer, /missions up to\s+512 MiB;/, 'the page states the limit its worker keeps');
     } finally {
       fs.rmSync(folder, {recursive: true, force: true});
@@ -380,12 +397,12 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       const gone = path.join(folder, 'gone.dat');
       // Large enough to be read in many blocks, so that it is still being read when removed.
       if (!largeMission(t, gone, 96)) return;
-      await clearRows();
-      await browser.chooseFiles('#files', [gone, path.join(missions, 'editor.dat')]);
+      await page.clear();
+      await page.chooseMissions([gone, path.join(missions, 'editor.dat')]);
       fs.truncateSync(gone, 0);
       fs.rmSync(gone);
-      await rowsDone(2);
-      const [first, second] = await rowsShown();
+      await page.rowsDone(2);
+      const [first, second] = await page.rowsShown();
       if (first.line === 'OK!') {
         // Repaired whole: the engine had all of it (read at once, or held open) before it went.
         t.skip(`${browser.name} still read the whole mission after it was removed: nothing ` +
@@ -394,7 +411,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       }
       assert.equal(first.result, 'fail', `the removed mission's row: ${first.line}`);
       assert.match(first.line, /^FAIL:/, 'a FAIL: line, as the program gives');
-      assert.match(first.explain, /could not read this file/, 'said to be unreadable, not broken');
+      assert.match(first.explain ?? '(none)', /could not read this file/, 'said to be unreadable, not broken');
       assert.deepEqual(first.links, [], 'no download for it');
       assert.equal(second.line, 'OK!', `the next mission is repaired (${second.line})`);
     } finally {
@@ -414,7 +431,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     await browser.press('#test-control', 'Enter');
     await sleep(200);
     return browser.evaluate(() => {
-      const control = document.getElementById('test-control');
+      const control = /** @type {HTMLElement} */ (document.getElementById('test-control'));
       control.remove();
       return control.dataset.clicked === 'yes';
     });
@@ -422,9 +439,9 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
 
   describe('the land on screen', () => {
     const shown = once(async () => {
-      await choose(missionPaths(['editor.dat', 'editor-head.dat']));
+      await page.choose(missionPaths(['editor.dat', 'editor-head.dat']));
       await browser.waitFor(() => {
-        const image = document.querySelector('.land img');
+        const image = /** @type {HTMLImageElement | null} */ (document.querySelector('.land img'));
         return image && image.complete && image.naturalWidth === 1920;
       });
       await keepScreenshot(`page-${engine}-${from}.png`);
@@ -439,7 +456,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         return;
       }
       await browser.press('button.full-size', 'Enter');
-      const full = await browser.evaluate(() => document.querySelector('.land img').getBoundingClientRect().width);
+      const full = await browser.evaluate(() =>
+        /** @type {Element} */ (document.querySelector('.land img')).getBoundingClientRect().width);
       assert.equal(full, 1920, 'the picture\'s width on screen');
     });
     it('fits a phone\'s width, with nothing scrolling sideways', async (t) => {
@@ -450,10 +468,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         t.skip(`${browser.name} keeps its window ${width} pixels wide`);
         return;
       }
-      if (await browser.evaluate(() => document.querySelector('.land').classList.contains('full'))) {
+      if (await browser.evaluate(() => document.querySelector('.land')?.classList.contains('full'))) {
         await browser.press('button.full-size', 'Enter');
       }
-      const fitted = await browser.evaluate(() => document.querySelector('.land img').getBoundingClientRect().width);
+      const fitted = await browser.evaluate(() =>
+        /** @type {Element} */ (document.querySelector('.land img')).getBoundingClientRect().width);
       const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
       await keepScreenshot(`page-phone-${engine}-${from}.png`);
       assert.ok(fitted <= width, `the land fits the ${width} pixels (${fitted} px)`);
@@ -464,13 +483,16 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   describe('a session of many missions', () => {
     const folder = once(() => fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-session-')));
     after(() => fs.rmSync(folder(), {recursive: true, force: true}));
-    // The sample mission under another name, in a folder of its own.
+    /**
+     * The sample mission under another name, in a folder of its own.
+     * @param {string} name
+     */
     const named = (name) => {
       const file = path.join(fs.mkdtempSync(path.join(folder(), 'named-')), name);
       fs.copyFileSync(path.join(missions, 'editor.dat'), file);
       return file;
     };
-    const status = () => browser.evaluate(() => document.getElementById('status').textContent);
+    const status = () => browser.evaluate(() => document.getElementById('status')?.textContent);
 
     // The longest name a common file system takes: 255 UTF-16 units or 255 bytes of UTF-8. The
     // repaired copy's name is the mission's and four more ("._at"), the picture's too (".bmp").
@@ -481,7 +503,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       {what: '124 Cyrillic letters and .dat: 256 bytes for the copy', base: 'Ф'.repeat(124), ok: false},
     ];
     it('fails an output name longer than file systems take as the Windows program does', async () => {
-      const rows = await choose(nameCases.map((c) => named(c.base + '.dat')));
+      const rows = await page.choose(nameCases.map((c) => named(c.base + '.dat')));
       nameCases.forEach((c, i) => {
         const row = rows[i];
         if (c.ok) {
@@ -492,7 +514,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         assert.equal(row.line, `FAIL:Cannot create file "${c.base}.dat._at". ` +
                                'The filename or extension is too long.', `${c.what}: the line`);
         assert.deepEqual(row.links, [], `${c.what}: no download the browser would drop`);
-        assert.match(row.explain, /name is too long/, `${c.what}: what it means`);
+        assert.match(row.explain ?? '(none)', /name is too long/, `${c.what}: what it means`);
       });
     });
 
@@ -503,14 +525,14 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       }
       const dropped = fs.mkdtempSync(path.join(folder(), 'Missions folder-'));
       fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(dropped, 'inside.dat'));
-      await clearRows();
+      await page.clear();
       await browser.dropFiles('#drop', [dropped, path.join(missions, 'editor.dat')]);
-      await rowsSettled(2);
-      const [folderRow, missionRow] = await rowsShown();
+      await page.rowsSettled(2);
+      const [folderRow, missionRow] = await page.rowsShown();
       const name = path.basename(dropped);
       assert.equal(folderRow.result, 'folder', `the folder's row (${folderRow.line})`);
       assert.equal(folderRow.line, `Not repaired: ${name} is a folder, not a mission.`);
-      assert.match(folderRow.explain, /missions inside it/, 'what to do instead');
+      assert.match(folderRow.explain ?? '(none)', /missions inside it/, 'what to do instead');
       assert.equal(missionRow.line, 'OK!', 'the mission dropped with it is repaired');
       assert.equal(await status(), `Done: 2 missions, 1 failed: ${name}`);
     });
@@ -518,62 +540,68 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     it('names each row\'s code page, and repairs a name that lost characters in a page that holds it', async () => {
       await chooseCodePage(1252);
       // No extension: the copy's name ends in the name's own last characters, as the page counts them.
-      const [lost, plain] = await choose([named('Карта'), path.join(missions, 'editor.dat')]);
+      const [lost, plain] = await page.choose([named('Карта'), path.join(missions, 'editor.dat')]);
       assert.equal(lost.line, 'OK!');
       assert.equal(lost.links[0], 'Карта._та', 'the copy named in the page chosen, which lacks the name');
       assert.deepEqual([lost.codePage, plain.codePage], ['1252', '1252'], 'each row keeps its page');
       const told = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'), (row) => ({
-        page: row.querySelector('.code-page')?.textContent,
+        page: row.querySelector('.code-page')?.textContent ?? '(none)',
         lost: row.querySelector('.lost')?.textContent ?? null,
-        offered: row.querySelector('.lost select')?.value ?? null,
+        offered: /** @type {HTMLSelectElement | null} */ (row.querySelector('.lost select'))?.value ?? null,
       })));
       assert.match(told[0].page, /Western \(1252\)/, 'the row names its code page');
-      assert.match(told[0].lost, /lacks: the NAME chunk holds "\?"/, 'the row says the name lost characters');
-      assert.match(told[0].lost, /Cyrillic \(1251\)/, 'and names a page that holds it');
+      assert.match(told[0].lost ?? '(none)', /lacks: the NAME chunk holds "\?"/, 'the row says the name lost characters');
+      assert.match(told[0].lost ?? '(none)', /Cyrillic \(1251\)/, 'and names a page that holds it');
       assert.equal(told[0].offered, '1251', 'the repair again is offered in that page');
       assert.equal(told[1].lost, null, 'a name the page holds is not said to lose anything');
       assert.ok(await browser.accessibleAs('.lost button', 0, {role: 'button', name: 'Repair Карта again'}),
                 'the repair again is a button named for its mission');
       await browser.click('.lost button');
-      await browser.waitFor(() => document.querySelector('#missions li').dataset.result === 'ok');
-      const [again] = await rowsShown();
+      await browser.waitFor(() =>
+        /** @type {HTMLElement | null} */ (document.querySelector('#missions li'))?.dataset.result === 'ok');
+      const [again] = await page.rowsShown();
       assert.equal(again.codePage, '1251', 'repaired again in the page offered');
       assert.equal(again.links[0], 'Карта._та', 'the copy named in that page');
       assert.equal(await browser.evaluate(() => document.querySelector('#missions .lost')), null,
                    'nothing lost this time');
       const got = await browser.download(downloadsOfRow(0), 0);
+      assert.ok(got && got.bytes, 'the repaired copy downloads');
       assert.equal(got.bytes.subarray(28, 34).toString('hex'), 'cae0f0f2e000',
                    'the NAME chunk holds Карта in code page 1251');
     });
 
     it('counts the whole session in its status and names what failed', async () => {
-      await choose(missionPaths(['editor.dat', 'editor-head.dat']));
+      await page.choose(missionPaths(['editor.dat', 'editor-head.dat']));
       assert.equal(await status(), 'Done: 2 missions, 1 failed: editor-head.dat');
-      await browser.chooseFiles('#files', missionPaths(['fixed.dat', 'fixed-head.dat']));
-      await rowsSettled(4);
+      await page.chooseMissions(missionPaths(['fixed.dat', 'fixed-head.dat']));
+      await page.rowsSettled(4);
       assert.equal(await status(), 'Done: 4 missions, 2 failed: editor-head.dat, fixed-head.dat');
     });
 
     it('tells the progress of a large mission at most every few seconds, while its bar moves', async (t) => {
       const large = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
       if (!largeMission(t, large, 128)) return;
-      await clearRows();
+      await page.clear();
       await browser.evaluate(() => {
+        /** @type {[number, string | null][]} */
         const heard = [];
+        /** @type {number[]} */
         const moved = [];
         window.missionfixTestHeard = heard;
         window.missionfixTestMoved = moved;
-        new MutationObserver(() => heard.push([performance.now(), document.getElementById('status').textContent]))
-          .observe(document.getElementById('status'), {childList: true, characterData: true, subtree: true});
+        const status = /** @type {HTMLElement} */ (document.getElementById('status'));
+        new MutationObserver(() => heard.push([performance.now(), status.textContent]))
+          .observe(status, {childList: true, characterData: true, subtree: true});
         new MutationObserver(() => moved.push(performance.now()))
-          .observe(document.getElementById('missions'), {attributes: true, subtree: true, attributeFilter: ['value']});
+          .observe(/** @type {HTMLElement} */ (document.getElementById('missions')),
+                   {attributes: true, subtree: true, attributeFilter: ['value']});
       });
-      await browser.chooseFiles('#files', [large]);
-      await rowsDone(1);
+      await page.chooseMissions([large]);
+      await page.rowsDone(1);
       fs.rmSync(large);
-      const heard = await browser.evaluate(() => window.missionfixTestHeard);
-      const moved = await browser.evaluate(() => window.missionfixTestMoved.length);
-      const progress = heard.filter(([, text]) => / read\.$/.test(text));
+      const heard = await browser.evaluate(() => window.missionfixTestHeard ?? []);
+      const moved = await browser.evaluate(() => window.missionfixTestMoved?.length ?? 0);
+      const progress = heard.filter(([, text]) => / read\.$/.test(text ?? ''));
       t.diagnostic(`status said ${heard.length} things, ${progress.length} of them progress; ` +
                    `the bar moved ${moved} times`);
       for (let i = 1; i < progress.length; ++i) {
@@ -581,12 +609,12 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         assert.ok(apart >= 3000, `progress said ${apart.toFixed(0)} ms after the last: "${progress[i][1]}"`);
       }
       assert.ok(moved > progress.length, 'the bar moves more often than the status speaks');
-      assert.match(heard.at(-1)[1], /^Done: 1 mission\.$/, 'the last word is the session\'s end');
+      assert.match(heard.at(-1)?.[1] ?? '(nothing)', /^Done: 1 mission\.$/, 'the last word is the session\'s end');
     });
 
     it('gives screen readers a control named for each mission and a named land box', async () => {
-      await choose(missionPaths(['editor.dat', 'fixed.dat']));
-      for (const [index, name] of [[0, 'editor.dat'], [1, 'fixed.dat']]) {
+      await page.choose(missionPaths(['editor.dat', 'fixed.dat']));
+      for (const [index, name] of /** @type {[number, string][]} */ ([[0, 'editor.dat'], [1, 'fixed.dat']])) {
         assert.ok(await browser.accessibleAs('button.full-size', index, {role: 'button', name: `Full size: land of ${name}`}),
                   `the full-size button of ${name} is named for it`);
         assert.ok(await browser.accessibleAs('.land', index, {role: 'region', name: `Land of ${name}`}),
@@ -605,12 +633,13 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     });
 
     it('rings the land box as it rings every control, when the keyboard reaches it', async (t) => {
-      await choose(missionPaths(['editor.dat']));
+      await page.choose(missionPaths(['editor.dat']));
       // From the row's last download, the next stop is the land box.
-      await browser.evaluate(() => document.querySelectorAll('#missions li')[0].querySelectorAll('a.download')[1].focus());
+      await browser.evaluate(() => /** @type {HTMLElement} */ (
+        document.querySelectorAll('#missions li')[0].querySelectorAll('a.download')[1]).focus());
       await browser.press('#missions li:first-child a.download:last-of-type', 'Tab');
       const focused = await browser.evaluate(() => {
-        const active = document.activeElement;
+        const active = /** @type {Element} */ (document.activeElement);
         const style = getComputedStyle(active);
         return {land: active.classList.contains('land'), keyboard: active.matches(':focus-visible'),
                 ring: `${style.outlineWidth} ${style.outlineStyle}`};
@@ -624,22 +653,24 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     });
 
     it('tells a touch screen to choose missions, not drop them', async (t) => {
-      if (!browser.emulate) {
+      const {emulate} = browser;
+      if (!emulate) {
         t.skip(`${browser.name} is not driven as a touch screen here`);
         return;
       }
-      await clearRows();
+      await page.clear();
       // A change of touch screen opens the page anew.
+      /** @param {boolean} touch */
       const emulated = async (touch) => {
-        await browser.emulate({touch});
-        await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
+        await emulate({touch});
+        await page.ready();
       };
       await emulated(true);
       try {
         const shown = await browser.evaluate(() => ({
-          drop: document.querySelector('.pointer-fine').checkVisibility(),
-          choose: document.querySelector('.pointer-coarse').checkVisibility(),
-          status: document.getElementById('status').textContent,
+          drop: document.querySelector('.pointer-fine')?.checkVisibility(),
+          choose: document.querySelector('.pointer-coarse')?.checkVisibility(),
+          status: document.getElementById('status')?.textContent,
         }));
         assert.deepEqual(shown, {drop: false, choose: true, status: 'Ready. Choose missions.'});
       } finally {
@@ -650,7 +681,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     it('saves the whole session as one zip that unzip and Python read back', async (t) => {
       const names = ['editor.dat', 'editor-head.dat', 'fixed.dat'];
       const paths = [...missionPaths(names), named('editor.dat')];
-      const rows = await choose(paths);
+      const rows = await page.choose(paths);
       assert.deepEqual(rows.map((r) => r.result), ['ok', 'fail', 'ok', 'ok']);
       const got = await browser.download('#download-all');
       assert.ok(got && got.bytes, 'the zip downloads');
@@ -670,8 +701,11 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     print(json.dumps([[i.filename, hashlib.sha256(z.read(i)).hexdigest()] for i in z.infolist()]))
 `, zip], {encoding: 'utf8'});
       assert.equal(listed.status, 0, `Python's zipfile: ${listed.stderr}`);
+      /** @type {[string, string][]} */
       const entries = JSON.parse(listed.stdout);
+      /** @param {string} file */
       const digest = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+      /** @type {string[]} */
       const expected = [];
       for (const name of ['editor.dat', 'fixed.dat', 'editor.dat']) {
         for (const output of [`${name}._at`, `${name}.bmp`]) expected.push(digest(path.join(nativeRuns, name, output)));
@@ -685,10 +719,11 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     });
 
     it('revokes every address at Clear and empties the list', async () => {
-      await clearRows();
+      await page.clear();
       // The addresses the page makes and revokes from here on (an image loaded again from a
       // revoked address may still come from the engine's image cache, so that is no proof).
       await browser.evaluate(() => {
+        /** @type {Set<string>} */
         const made = new Set();
         window.missionfixTestAddresses = made;
         const create = URL.createObjectURL;
@@ -703,32 +738,33 @@ with zipfile.ZipFile(sys.argv[1]) as z:
           revoke(url);
         };
       });
-      await browser.chooseFiles('#files', missionPaths(['editor.dat', 'fixed.dat', 'editor-head.dat']));
-      await rowsSettled(3);
+      await page.chooseMissions(missionPaths(['editor.dat', 'fixed.dat', 'editor-head.dat']));
+      await page.rowsSettled(3);
       const shown = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions a.download, #missions img'),
-        (e) => e.href || e.src).filter((url) => window.missionfixTestAddresses.has(url)).length);
+        (e) => e instanceof HTMLAnchorElement ? e.href : e instanceof HTMLImageElement ? e.src : '')
+        .filter((url) => /** @type {Set<string>} */ (window.missionfixTestAddresses).has(url)).length);
       assert.equal(shown, 6, 'the two downloads and the picture of the two repaired missions are addresses the page made');
       await browser.click('#clear');
       const left = await browser.evaluate(() => ({
         rows: document.querySelectorAll('#missions li').length,
-        session: document.getElementById('session').hidden,
-        status: document.getElementById('status').textContent,
+        session: document.getElementById('session')?.hidden,
+        status: document.getElementById('status')?.textContent,
       }));
       assert.deepEqual(left, {rows: 0, session: true, status: 'Ready. Choose or drop missions.'});
-      assert.deepEqual(await browser.evaluate(() => Array.from(window.missionfixTestAddresses)), [],
+      assert.deepEqual(await browser.evaluate(() => Array.from(/** @type {Set<string>} */ (window.missionfixTestAddresses))), [],
                        'every address the page made for the rows is revoked');
     });
 
     it('lets go of the missions at work or waiting at Clear, and repairs the next', async (t) => {
       const large = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
       if (!largeMission(t, large, 64)) return;
-      await clearRows();
-      await browser.chooseFiles('#files', [large, ...missionPaths(['fixed.dat', 'editor.dat'])]);
+      await page.clear();
+      await page.chooseMissions([large, ...missionPaths(['fixed.dat', 'editor.dat'])]);
       await browser.waitFor(() => document.querySelector('#missions progress:not([hidden])') !== null,
                             [], {timeout: 60000});
       await browser.click('#clear');
       fs.rmSync(large);
-      const rows = await choose(missionPaths(['editor.dat']));
+      const rows = await page.choose(missionPaths(['editor.dat']));
       assert.deepEqual(rows.map((r) => r.line), ['OK!'], 'the mission chosen after Clear is repaired');
       await sleep(1000);
       assert.equal(await status(), 'Done: 1 mission.', 'the session is only what came after Clear');
@@ -749,20 +785,26 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         await sleep(2000);
         return browser.memory();
       };
+      /** @param {number} bytes */
       const mib = (bytes) => `${(bytes / 1048576).toFixed(0)} MiB`;
-      await clearRows();
+      await page.clear();
       const start = await settle();
-      await choose(paths);
+      await page.choose(paths);
       const full = browser.memory();
       await browser.click('#clear');
       // The browser frees the files on its own time, later on a busy machine: measured again
       // for a while, until they are given back.
+      /** @param {import('./browsers.mjs').Memory} m */
       const files = (m) => m.all - m.renderers;
       let cleared = await settle();
       for (let waited = 0; waited < 30 && browser.collectGarbage &&
                            files(cleared) - files(start) >= 16 * 1048576; waited += 3) {
         cleared = await settle();
       }
+      /**
+       * @param {string} what
+       * @param {import('./browsers.mjs').Memory} m
+       */
       const line = (what, m) => `${what} ${mib(m.all)}` + (m.renderers ? ` (renderers ${mib(m.renderers)})` : '');
       t.diagnostic(`${browser.name} memory of its processes: ${line('at the start', start)}, ` +
                    `${line('with 60 missions', full)}, ${line('after Clear', cleared)}`);
@@ -780,7 +822,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     });
 
     it('looks right with several missions, a failure and a long name, at phone width and dark', async (t) => {
-      await choose([...missionPaths(['editor.dat', 'editor-head.dat']), named(`${'Долгое имя миссии '.repeat(6)}.dat`)]);
+      await page.choose([...missionPaths(['editor.dat', 'editor-head.dat']), named(`${'Долгое имя миссии '.repeat(6)}.dat`)]);
       await keepScreenshot(`session-${engine}-${from}.png`);
       await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
       if (browser.emulate) await browser.emulate({colorScheme: 'dark'});
@@ -812,94 +854,113 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     // window.missionfixRelease() sends every answer kept on, in order.
     const hook = () => browser.evaluate(() => {
       if (window.missionfixHeld) return;
-      window.missionfixHeld = [];
+      /** @type {NonNullable<Window['missionfixHeld']>} */
+      const kept = [];
+      window.missionfixHeld = kept;
       window.missionfixHold = () => false;
       window.missionfixSpoil = false;
       window.missionfixAnswered = 0;
       const post = Worker.prototype.postMessage;
-      Worker.prototype.postMessage = function (message, transfer) {
+      /**
+       * @this {Worker}
+       * @param {any} message
+       * @param {any} transfer
+       */
+      const holding = function (message, transfer) {
+        const answered = (window.missionfixAnswered ?? 0) + 1;
+        window.missionfixAnswered = answered;
         if (message && message.value && message.value.buffer instanceof ArrayBuffer &&
-            window.missionfixHold(++window.missionfixAnswered)) {
+            window.missionfixHold?.(answered)) {
           if (window.missionfixSpoil) new Uint8Array(message.value.buffer).fill(0xEE);
-          window.missionfixHeld.push([this, message, transfer]);
+          kept.push([this, message, transfer]);
           return undefined;
         }
-        return post.call(this, message, transfer);
+        return post.call(this, message, {transfer});
       };
+      Worker.prototype.postMessage = holding;
       window.missionfixRelease = () => {
-        const held = window.missionfixHeld.splice(0);
-        for (const [target, message, transfer] of held) post.call(target, message, transfer);
+        const held = kept.splice(0);
+        for (const [target, message, transfer] of held) post.call(target, message, {transfer});
         return held.length;
       };
     });
+    /**
+     * Holds the page's answers from its `from`th on, counted anew, spoiled or not.
+     * @param {number} from
+     * @param {boolean} spoil
+     */
     const hold = (from, spoil) => browser.evaluate((first, spoiled) => {
       window.missionfixAnswered = 0;
       window.missionfixSpoil = spoiled;
       window.missionfixHold = (n) => n >= first;
     }, from, spoil);
-    const heldCount = () => browser.evaluate(() => window.missionfixHeld.length);
+    const heldCount = () => browser.evaluate(() => window.missionfixHeld?.length ?? 0);
+    const release = () => browser.evaluate(() => {
+      window.missionfixHold = () => false;
+      return window.missionfixRelease?.() ?? 0;
+    });
     // A mission named beyond 1252 (so that Repair again is offered) with 6 MiB after its land:
     // the core is done after two of its reads, before the page has answered those asked ahead.
     const trailed = once(() => {
       const file = path.join(fs.mkdtempSync(path.join(work(), 'trailed-')), 'Карта.dat');
-      const makeMission = path.join(path.dirname(path.resolve(options.native)), 'tools', 'make-mission');
+      const makeMission = path.join(path.dirname(path.resolve(native)), 'tools', 'make-mission');
       execFileSync(makeMission, ['--trailing', String(6 * 1024 * 1024), file]);
       return file;
     });
+
+    /** @param {number} codePage */
     const repairAgainIn = async (codePage) => {
       await browser.evaluate((value) => {
-        document.querySelector('.lost select').value = value;
+        const choice = /** @type {HTMLSelectElement} */ (document.querySelector('.lost select'));
+        choice.value = value;
       }, String(codePage));
       await browser.click('.lost button');
     };
+    const firstRowsCodePage = () => browser.evaluate(() => document.querySelector('#missions li') instanceof HTMLElement ?
+      /** @type {HTMLElement} */ (document.querySelector('#missions li')).dataset.codePage : undefined);
 
     it('leaves the answers of a run to that run, when Repair again comes before they do', async () => {
       // What the mission gives in code page 1251 with nothing held.
       await chooseCodePage(1251);
-      await choose([trailed()]);
+      await page.choose([trailed()]);
       await chooseCodePage(1252);
       const expected = await browser.download(downloadsOfRow(0), 0);
       assert.ok(expected && expected.bytes, 'the copy of the run with nothing held downloads');
-      await clearRows();
+      await page.clear();
       await hook();
       // The first run: all but its first two answers held, and spoiled.
       await hold(3, true);
-      await browser.chooseFiles('#files', [trailed()]);
-      await rowsDone(1);
-      assert.equal((await rowsShown())[0].line, 'OK!', 'the first run is repaired with reads still out');
+      await page.chooseMissions([trailed()]);
+      await page.rowsDone(1);
+      assert.equal((await page.rowsShown())[0].line, 'OK!', 'the first run is repaired with reads still out');
       const late = await heldCount();
       assert.ok(late > 0, 'answers of the first run are held');
       // The second run, in 1251: its answers held too, not spoiled; then all go, the first run's
       // first, while the second reads.
       await hold(1, false);
       await repairAgainIn(1251);
-      await browser.waitFor((n) => window.missionfixHeld.length > n, [late]);
-      await browser.evaluate(() => {
-        window.missionfixHold = () => false;
-        window.missionfixRelease();
-      });
-      await browser.waitFor(() => document.querySelector('#missions li').dataset.codePage === '1251');
-      const [again] = await rowsShown();
+      await browser.waitFor((n) => (window.missionfixHeld?.length ?? 0) > n, [late]);
+      await release();
+      await browser.waitFor(() => /** @type {HTMLElement | null} */ (document.querySelector('#missions li'))?.dataset.result !== undefined);
+      assert.equal(await firstRowsCodePage(), '1251');
+      const [again] = await page.rowsShown();
       assert.equal(again.line, 'OK!', `repaired again with ${late} late answers of the first run about`);
       const got = await browser.download(downloadsOfRow(0), 0);
-      assert.ok(Buffer.compare(got.bytes, expected.bytes) === 0,
+      assert.ok(got && got.bytes && Buffer.compare(got.bytes, expected.bytes) === 0,
                 'the copy is that of the run with nothing held, byte for byte: no answer of the ' +
                 'first run was taken by the second');
     });
 
     it('ends the run at Clear while its reads are out, and repairs the next', async () => {
-      await clearRows();
+      await page.clear();
       await hook();
       await hold(2, false);
-      await browser.chooseFiles('#files', missionPaths(['editor-text-8mib.dat']));
-      await browser.waitFor(() => window.missionfixHeld.length > 0);
+      await page.chooseMissions(missionPaths(['editor-text-8mib.dat']));
+      await browser.waitFor(() => (window.missionfixHeld?.length ?? 0) > 0);
       await browser.click('#clear');
-      await browser.evaluate(() => {
-        window.missionfixHold = () => false;
-        // To the worker Clear ended: nothing takes them.
-        window.missionfixRelease();
-      });
-      const rows = await choose(missionPaths(['editor.dat']));
+      // To the worker Clear ended: nothing takes them.
+      await release();
+      const rows = await page.choose(missionPaths(['editor.dat']));
       assert.deepEqual(rows.map((r) => r.line), ['OK!'], 'the mission chosen after Clear is repaired');
       await compareRow(rows[0], 0);
     });
@@ -912,10 +973,10 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   describe('the outputs through each sink the engine offers', () => {
     const compared = ['editor.dat', 'fixed.dat', 'editor-text-8mib.dat', 'editor-text-80mib.dat'];
     const sinkOf = () => browser.evaluate(() => document.documentElement.dataset.outputs);
+    /** @param {string} url */
     const reopen = async (url) => {
       opened.add(url);
-      await browser.open(url);
-      await browser.waitFor(() => document.getElementById('status').textContent.startsWith('Ready'));
+      await page.open(url);
     };
     // Chromium gives the private files only to a page from a server: one of the test's own.
     const otherServer = once(() => servePage(pageFile));
@@ -924,23 +985,33 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       if (from === 'file' && engine === 'chromium') await (await otherServer()).close();
     });
     const privateUrl = async () => (from === 'file' && engine === 'chromium' ? (await otherServer()).url : pageUrl);
-    // The folders of the page's own files and what they hold: {folder: [[name, size]]}.
+    /** @typedef {[string, number][]} Files  each file's name and size */
+    // The folders of the page's own files and what they hold.
     const privateFiles = () => browser.evaluate(async () => {
       const root = await (await navigator.storage.getDirectory()).getDirectoryHandle('missionfix-pages', {create: true});
+      /** @type {Record<string, [string, number][]>} */
       const folders = {};
+      // @ts-ignore: a folder's handle is an async iterable of its entries.
       for await (const [name, handle] of root.entries()) {
+        /** @type {[string, number][]} */
         const files = [];
         if (handle.kind === 'directory') {
+          // @ts-ignore: as above.
           for await (const [file, entry] of handle.entries()) files.push([file, (await entry.getFile()).size]);
         }
         folders[name] = files.sort();
       }
       return folders;
     });
-    // The page's own folder's files, once they are as `wanted` says, for a few seconds at most:
-    // the worker removes files on its own time.
+    /**
+     * The page's own folder's files, once they are as `wanted` says, for a few seconds at most:
+     * the worker removes files on its own time.
+     * @param {(files: Files) => boolean} wanted
+     */
     const ownFilesOnce = async (wanted) => {
+      // @ts-ignore: the page's own folder's name, a global of its script (page.js).
       const own = await browser.evaluate(() => folder);
+      /** @type {Files} */
       let files = [];
       for (let waited = 0; waited < 50; ++waited) {
         files = (await privateFiles())[own] ?? [];
@@ -963,7 +1034,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
           return;
         }
         assert.equal(offered, sink, `the outputs go to ${sink}`);
-        const rows = await choose(missionPaths(compared));
+        const rows = await page.choose(missionPaths(compared));
         for (let i = 0; i < rows.length; ++i) await compareRow(rows[i], i);
       });
     }
@@ -996,7 +1067,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       try {
         const lost = path.join(work, 'Карта.dat');
         fs.copyFileSync(path.join(missions, 'editor.dat'), lost);
-        const rows = await choose([path.join(missions, 'editor.dat'), lost]);
+        const rows = await page.choose([path.join(missions, 'editor.dat'), lost]);
         assert.deepEqual(rows.map((r) => r.line), ['OK!', 'OK!']);
         const held = await ownFilesOnce((files) => files.length === 4);
         const sizes = fs.readdirSync(path.join(nativeRuns, 'editor.dat')).filter((f) => /\._at$|\.bmp$/.test(f))
@@ -1005,16 +1076,16 @@ with zipfile.ZipFile(sys.argv[1]) as z:
                          `two files a row, of the outputs' sizes (${JSON.stringify(held)})`);
         // Repair again: the row's old files go, its new ones come.
         await browser.evaluate(() => {
-          document.querySelector('.lost select').value = '1251';
+          /** @type {HTMLSelectElement} */ (document.querySelector('.lost select')).value = '1251';
         });
         await browser.click('.lost button');
-        await browser.waitFor(() => document.querySelectorAll('#missions li')[1].dataset.codePage === '1251');
+        await browser.waitFor(() => /** @type {HTMLElement} */ (document.querySelectorAll('#missions li')[1]).dataset.codePage === '1251');
         const before = new Set(held.map(([name]) => name));
-        const kept = (files) => files.filter(([name]) => before.has(name)).length;
+        const kept = (/** @type {Files} */ files) => files.filter(([name]) => before.has(name)).length;
         const again = await ownFilesOnce((files) => files.length === 4 && kept(files) === 2);
         assert.deepEqual([again.length, kept(again)], [4, 2],
                          `the first row's two files kept, the second's made anew (${JSON.stringify(again)})`);
-        await compareRow((await rowsShown())[0], 0);
+        await compareRow((await page.rowsShown())[0], 0);
         await browser.click('#clear');
         assert.deepEqual(await ownFilesOnce((files) => files.length === 0), [], 'none left after Clear');
       } finally {

@@ -1,3 +1,4 @@
+// @ts-check
 // The page's zip writer (web/zip.js, "Download all"), run in node as the page runs it (a plain
 // script, its one global function), on Blobs as the page holds them. Each zip is written to a
 // file and read by two readers of other hands: Debian's unzip (`unzip -t`, its list of names,
@@ -17,19 +18,26 @@ import {pipeline} from 'node:stream/promises';
 import {after, describe, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import vm from 'node:vm';
+import {tellRun} from './run_report.mjs';
 
 const zipScript = new URL('../zip.js', import.meta.url);
-const missionfixZip = vm.runInThisContext(
-    `${fs.readFileSync(zipScript, 'utf8')}\nmissionfixZip`, {filename: zipScript.pathname});
+// As the page has it: a plain script, run in this realm, whose one global is missionfixZip.
+vm.runInThisContext(fs.readFileSync(zipScript, 'utf8'), {filename: zipScript.pathname});
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-zip-'));
 after(() => fs.rmSync(work, {recursive: true, force: true}));
 
-// The readers, found on the PATH; their versions are printed with the run.
+/**
+ * The readers, found on the PATH; their versions are printed with the run.
+ * @param {string} program
+ * @param {string[]} args
+ * @param {RegExp} pattern  what of its output names its version
+ */
 function versionOf(program, args, pattern) {
   const run = spawnSync(program, args, {encoding: 'utf8'});
   if (run.error) return null;
   return `${(`${run.stdout}\n${run.stderr}`.match(pattern) ?? ['?'])[0]} (${whichOf(program)})`;
 }
+/** @param {string} program */
 function whichOf(program) {
   return spawnSync('sh', ['-c', `command -v ${program}`], {encoding: 'utf8'}).stdout.trim();
 }
@@ -37,33 +45,83 @@ const unzipVersion = versionOf('unzip', ['-v'], /^UnZip [^\n]*/m);
 const pythonVersion = versionOf('python3', ['--version'], /Python \S+/);
 console.log(`zip writer ${zipScript.pathname} under node ${process.version}; ` +
             `read by ${unzipVersion ?? 'no unzip'} and ${pythonVersion ?? 'no python3'} zipfile`);
+tellRun({engine: 'node', name: 'node', version: process.version, executable: process.execPath,
+         unzip: unzipVersion, python: pythonVersion});
 const noReaders = !unzipVersion || !pythonVersion
     ? 'unzip and python3 are needed to read the zips (scripts/test-web.sh installs them)'
     : false;
 // puppeteer-core, which drives Chromium for the zip past 4 GiB, is installed by
 // scripts/web-test-tools.sh.
-const browsers = await import('./browsers.mjs').catch((error) => ({missing: error.message}));
+let browsersMissing = '';
+const browsers = await import('./browsers.mjs').catch((error) => {
+  browsersMissing = error.message;
+  return null;
+});
 // unzip prints and takes names in the locale's character set.
 const utf8 = {...process.env, LC_ALL: 'C.UTF-8'};
 
-// Bytes where every position differs from its neighbours, so that a shifted or swapped piece
-// shows.
+/**
+ * A file of a case: its name, its bytes, and the Blob the zip is given (of its bytes unless
+ * the case gives one).
+ * @typedef {{name: string, bytes: Uint8Array<ArrayBuffer>, blob?: Blob}} CaseFile
+ *
+ * A member of the zip as Python reads it (pythonReader below).
+ * @typedef {object} Member
+ * @property {string} name
+ * @property {number} size
+ * @property {number} compressedSize
+ * @property {number} crc
+ * @property {number} method
+ * @property {number} flags
+ * @property {number[]} dateTime
+ * @property {string} extra  in hexadecimal
+ * @property {number} versionNeeded
+ * @property {number} offset
+ * @property {boolean} same  its bytes are the file's
+ * @typedef {{testzip: string | null, members: Member[]}} PythonReport
+ *
+ * The end records (endRecords below); the zip64 ones' fields where there is one.
+ * @typedef {object} EndRecords
+ * @property {number} entries
+ * @property {number} directorySize
+ * @property {number} directoryOffset
+ * @property {boolean} zip64
+ * @property {number} [zip64Entries]
+ * @property {number} [zip64DirectorySize]
+ * @property {number} [zip64DirectoryOffset]
+ */
+
+/**
+ * Bytes where every position differs from its neighbours, so that a shifted or swapped piece
+ * shows.
+ * @param {number} length
+ */
 function lopsided(length, seed = 1) {
   const bytes = new Uint8Array(length);
   for (let i = 0; i < length; i++) bytes[i] = (i * 31 + (i >> 8) * 7 + seed * 13) & 0xff;
   return bytes;
 }
 
-// A Blob of `bytes` in parts of `piece` bytes: node's Blob streams a part as one chunk, a
-// browser's in chunks of its own size.
+/**
+ * A Blob of `bytes` in parts of `piece` bytes: node's Blob streams a part as one chunk, a
+ * browser's in chunks of its own size.
+ * @param {Uint8Array<ArrayBuffer>} bytes
+ * @param {number} piece
+ */
 function inPieces(bytes, piece) {
+  /** @type {Uint8Array<ArrayBuffer>[]} */
   const parts = [];
   for (let at = 0; at < bytes.length; at += piece) parts.push(bytes.subarray(at, at + piece));
   return new Blob(parts);
 }
 
+/**
+ * @param {Blob} blob
+ * @param {string} file
+ */
 async function writeBlob(blob, file) {
-  await pipeline(Readable.fromWeb(blob.stream()), fs.createWriteStream(file));
+  await pipeline(Readable.fromWeb(/** @type {import('node:stream/web').ReadableStream} */ (blob.stream())),
+                 fs.createWriteStream(file));
 }
 
 // Python's view of a zip: testzip()'s answer, and for each member its name, header fields and
@@ -89,7 +147,11 @@ with zipfile.ZipFile(archive) as z:
 print(json.dumps(report))
 `;
 
-// Where each entry's bytes are, for the readers: a file of its own.
+/**
+ * Where each entry's bytes are, for the readers: a file of its own.
+ * @param {CaseFile[]} files
+ * @param {string} folder
+ */
 function partsOf(files, folder) {
   return files.map((file, index) => {
     const part = path.join(folder, `expected-${index}`);
@@ -98,6 +160,10 @@ function partsOf(files, folder) {
   });
 }
 
+/**
+ * @param {CaseFile[]} files
+ * @param {ZipOptions} options
+ */
 async function zipOf(files, options) {
   const blobs = files.map((file) => ({name: file.name, blob: file.blob ?? new Blob([file.bytes])}));
   return missionfixZip(blobs, options);
@@ -106,6 +172,10 @@ async function zipOf(files, options) {
 // The end records, read from the end of the zip file: the classic record (no comment is
 // written), and the zip64 end record when its locator stands before it (with no extensible
 // data, the record is right before its locator).
+/**
+ * @param {string} file
+ * @returns {EndRecords}
+ */
 function endRecords(file) {
   const fileSize = fs.statSync(file).size;
   const tail = Buffer.alloc(Math.min(fileSize, 56 + 20 + 22));
@@ -116,6 +186,7 @@ function endRecords(file) {
   assert.equal(tail.readUInt32LE(end), 0x06054b50, 'the zip ends with its end record');
   const locator = end - 20;
   const zip64 = locator >= 0 && tail.readUInt32LE(locator) === 0x07064b50;
+  /** @type {EndRecords} */
   const record = {
     entries: tail.readUInt16LE(end + 10),
     directorySize: tail.readUInt32LE(end + 12),
@@ -136,6 +207,12 @@ function endRecords(file) {
 
 // Writes the zip, has unzip test, list and extract it and Python read it; checks what both
 // say against the files and the names expected. Answers Python's report and the end records.
+/**
+ * @param {string} title
+ * @param {CaseFile[]} files
+ * @param {string[]} names
+ * @param {ZipOptions} options
+ */
 async function checkZip(title, files, names, options) {
   const folder = fs.mkdtempSync(path.join(work, 'case-'));
   const archive = path.join(folder, 'all.zip');
@@ -162,6 +239,7 @@ async function checkZip(title, files, names, options) {
 
   const manifest = path.join(folder, 'manifest.json');
   fs.writeFileSync(manifest, JSON.stringify(partsOf(files, folder)));
+  /** @type {PythonReport} */
   const report = JSON.parse(execFileSync('python3', ['-c', pythonReader, archive, manifest],
                                          {encoding: 'utf8'}));
   assert.equal(report.testzip, null, 'Python finds no bad CRC');
@@ -178,7 +256,11 @@ async function checkZip(title, files, names, options) {
   return {members: report.members, end};
 }
 
-// A zip below the ZIP64 limits is classic: no extra field, version 2.0, no zip64 end record.
+/**
+ * A zip below the ZIP64 limits is classic: no extra field, version 2.0, no zip64 end record.
+ * @param {{members: Member[], end: EndRecords}} read
+ * @param {number} count
+ */
 function assertClassic({members, end}, count) {
   for (const member of members) {
     assert.equal(member.extra, '', `${member.name}: no extra field`);
@@ -304,8 +386,12 @@ const zip64Cases = [
    end: [3, 153, 111], classic: true},
 ];
 
-// The zip64 extra field a case names, as Python gives it in hexadecimal: "sizes" (both, of
-// `size`) or "offset N".
+/**
+ * The zip64 extra field a case names, as Python gives it in hexadecimal: "sizes" (both, of
+ * `size`) or "offset N".
+ * @param {string} named
+ * @param {number} size
+ */
 function zip64Extra(named, size) {
   if (named === 'sizes') return `01001000${hex64(size)}${hex64(size)}`;
   if (named.startsWith('offset ')) return `01000800${hex64(Number(named.slice(7)))}`;
@@ -338,6 +424,7 @@ describe('ZIP64 from a lowered limit, read by unzip and Python', () => {
   }
 });
 
+/** @param {number} value */
 function hex64(value) {
   const bytes = Buffer.alloc(8);
   bytes.writeBigUInt64LE(BigInt(value));
@@ -351,7 +438,7 @@ function hex64(value) {
 // browser as a download, streamed to the disk, and removed after.
 const chromiumCannot = await (async () => {
   if (noReaders) return noReaders;
-  if (browsers.missing) return `no puppeteer-core to drive Chromium (${browsers.missing})`;
+  if (!browsers) return `no puppeteer-core to drive Chromium (${browsersMissing})`;
   if (!fs.existsSync(browsers.executableOf('chromium'))) return `no ${browsers.executableOf('chromium')}`;
   const room = fs.statfsSync(work);
   const free = room.bavail * room.bsize;
@@ -375,6 +462,7 @@ describe('a zip past 4 GiB made in Chromium, read by unzip and Python', () => {
       fs.writeFileSync(small, lopsided(1000, 6));
       const manifest = path.join(folder, 'manifest.json');
       fs.writeFileSync(manifest, JSON.stringify([Array(mebibytes).fill(part), [small]]));
+      /** @type {PythonReport} */
       const report = JSON.parse(execFileSync('python3', ['-c', pythonReader, archive, manifest],
                                              {encoding: 'utf8'}));
       assert.equal(report.testzip, null);
@@ -400,7 +488,12 @@ describe('a zip past 4 GiB made in Chromium, read by unzip and Python', () => {
 
 // Makes the zip in Chromium (a blank page given lopsided() and the writer) and saves it in
 // `folder` through the browser's downloads; answers the file's path.
+/**
+ * @param {string} folder
+ * @param {number} mebibytes  the large entry's size
+ */
 async function zipInChromium(folder, mebibytes) {
+  assert.ok(browsers, 'puppeteer-core drives Chromium');
   const browser = await browsers.startChromium(path.join(folder, 'profile'), {protocolTimeout: 20 * 60000});
   try {
     console.log(`a zip past 4 GiB made in ${await browser.version()} (${browsers.executableOf('chromium')})`);
@@ -438,7 +531,9 @@ async function zipInChromium(folder, mebibytes) {
 }
 
 describe('the CRC-32', () => {
+  /** @param {string} text */
   const ascii = (text) => new TextEncoder().encode(text);
+  /** @type {[string, Uint8Array, number][]} */
   const known = [
     ['nothing', new Uint8Array(0), 0],
     ['"a"', ascii('a'), 0xe8b7be43],
@@ -474,6 +569,7 @@ describe('the CRC-32', () => {
 
 describe('what the writer reports and refuses', () => {
   test('progress: from 0 to all the bytes, never back', async () => {
+    /** @type {[number, number][]} */
     const seen = [];
     const files = [{name: 'a', blob: inPieces(lopsided(3 << 20), 100000)}, {name: 'b', blob: new Blob([])},
                    {name: 'c', blob: new Blob([lopsided(70000)])}];
@@ -506,11 +602,17 @@ describe('what the writer reports and refuses', () => {
       return new Blob([new Uint8Array(this.size - 1)]).stream();
     }
   }
+  // What the writer refuses, given on purpose where its types say it may not be.
+  /** @type {[string, () => Promise<unknown>, RegExp | typeof TypeError][]} */
   const refused = [
+    // @ts-expect-error: not a list
     ['files that are not a list', () => missionfixZip({name: 'a', blob: new Blob([])}), TypeError],
+    // @ts-expect-error: not a Blob
     ['a file without a Blob', () => missionfixZip([{name: 'a', blob: 'bytes'}]), TypeError],
+    // @ts-expect-error: no name
     ['a file without a name', () => missionfixZip([{blob: new Blob([])}]), TypeError],
     ['a date that is not one', () => missionfixZip([], {date: new Date(NaN)}), TypeError],
+    // @ts-expect-error: not a Date
     ['a date of another kind', () => missionfixZip([], {date: '2025-01-01'}), TypeError],
     ['a name longer than 65535 bytes of UTF-8',
      () => missionfixZip([{name: 'я'.repeat(40000), blob: new Blob([])}]), RangeError],
@@ -524,6 +626,7 @@ describe('what the writer reports and refuses', () => {
   }
 
   test('the dates MS-DOS cannot hold are its first and last', async () => {
+    /** @type {[number, number][]} */
     const stamps = [];
     for (const when of [new Date(1970, 0, 1), new Date(2200, 5, 5)]) {
       const zip = await missionfixZip([{name: 'a', blob: new Blob([])}], {date: when});

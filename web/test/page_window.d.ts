@@ -1,0 +1,27 @@
+// What the tests and the bench keep on the window of the page they drive (in functions they run
+// in the page, browsers.mjs's evaluate): the page itself has none of these.
+interface Window {
+  // browsers.mjs: what WebKit's page logged since the hook was read (console errors and warnings,
+  // uncaught exceptions, content-policy refusals).
+  missionfixTestMessages?: {kind: 'error' | 'warning' | 'exception', text: string}[];
+  // page_test.mjs: the addresses the page made and has not revoked; the status's changes and the
+  // progress bar's, by the page's clock.
+  missionfixTestAddresses?: Set<string>;
+  missionfixTestHeard?: [number, string | null][];
+  missionfixTestMoved?: number[];
+  // page_test.mjs: the hook on the page's side of its worker's messages, which holds back and
+  // spoils the page's answers that carry a buffer (runs and their answers).
+  missionfixHeld?: [Worker, {value: {buffer: ArrayBuffer}}, Transferable[]][];
+  missionfixHold?: (answer: number) => boolean;
+  missionfixSpoil?: boolean;
+  missionfixAnswered?: number;
+  missionfixRelease?: () => number;
+  // bench_page.mjs: the page's clock when it was ready, when it was handed a mission, when the
+  // row showed its result and when its land was drawn (-1: none to draw).
+  benchReady?: number;
+  benchHanded?: number | null;
+  benchShown?: number | null;
+  benchLand?: number | null;
+  // bench_page.mjs and floor_page.html: the sizes of the outputs the floor makes.
+  floorOutputSizes?: number[];
+}
