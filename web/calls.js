@@ -1,3 +1,4 @@
+// @ts-check
 // Calls between the page and its worker, over their messages: each call is a promise of its
 // own, answered once by the side it went to. A call is {call: ID, name, args}, its answer
 // {answer: ID, value} or {answer: ID, error}; a side never gives two of its calls one id, so an

@@ -1,3 +1,4 @@
+// @ts-check
 // The ANSI code pages the page offers and their tables: Windows' own conversion to each page
 // (WideCharToMultiByte with WC_NO_BEST_FIT_CHARS, as the Windows program converts names), kept
 // in the repository as data (text/code_pages/) and put into the page by the build, packed
@@ -13,18 +14,28 @@
 // missionfixCodePages (text/code_pages/code_pages.tsv says how a tag meets them): the page that
 // lists the tag's language with a part the tag holds (zh-tw for zh-Hant-TW), else the page that
 // lists its language alone (zh), else the page that lists '*'.
+/**
+ * @param {string | null | undefined} language
+ * @returns {number}
+ */
 function missionfixCodePageOfLanguage(language) {
   const tag = (language || '').toLowerCase();
   const base = tag.split('-')[0];
+  /** @param {(language: string) => boolean} meets */
   const listing = (meets) => missionfixCodePages.find((page) => page.languages.some(meets));
   const page =
     listing((l) => l.startsWith(`${base}-`) && tag.includes(l.slice(base.length))) ||
     listing((l) => l === base) || listing((l) => l === '*');
-  return page.codePage;
+  // The list holds one '*' (cmake/code_pages.cmake checks it).
+  return /** @type {{codePage: number}} */ (page).codePage;
 }
 
 // The table of a page, unpacked from missionfixCodePageData (only the worker's script has it):
 // a promise, as the browser decompresses in a stream.
+/**
+ * @param {number} codePage
+ * @returns {Promise<Uint16Array>}
+ */
 async function missionfixCodePageTable(codePage) {
   const deflated = Uint8Array.from(atob(missionfixCodePageData[codePage]), (c) => c.charCodeAt(0));
   // The bytes are written into the decompressor by hand: WebKit refuses a Blob's own stream to

@@ -1,3 +1,4 @@
+// @ts-check
 // The page: takes missions from the file button or a drop, asks the worker (worker.js, started
 // from this page's own text, so that it works from file://) to repair them one after another,
 // one call a mission (calls.js), reads each mission for the worker as its core asks, and shows
@@ -14,18 +15,59 @@ const kAnnounceInterval = 4000;
 // The failed missions the status names; the others are counted.
 const kFailuresNamed = 3;
 
+/**
+ * An output of a repair, under the program's name for it.
+ * @typedef {{name: string, blob: Blob}} Output
+ * A repair's answer (worker.js says what each holds): the result line, the code page, the pages
+ * that hold a name that lost characters, the outputs on OK!; or a mission refused.
+ * @typedef {{line: string, codePage: number, holdingPages?: number[], outputs?: Output[]}} Repaired
+ * @typedef {Repaired | {refused: {size: number, largest: number}}} Result
+ * A row of the session: its elements, its File and size when chosen, its state ('waiting' for
+ * the worker, 'working' while the worker is at work on it, then its result: 'ok', 'fail',
+ * 'refused', too large for the page, or 'folder', never sent), its result and the addresses of
+ * its files, its code page, the number of its last run, and why its reading failed.
+ * @typedef {object} Row
+ * @property {number} id
+ * @property {HTMLLIElement} row
+ * @property {HTMLParagraphElement} line
+ * @property {HTMLProgressElement} bar
+ * @property {File} file
+ * @property {number} size
+ * @property {'waiting' | 'working' | 'ok' | 'fail' | 'refused' | 'folder'} state
+ * @property {Result | null} result
+ * @property {Map<Blob, string>} urls
+ * @property {Output[]} outputs
+ * @property {number} codePage
+ * @property {number} run
+ * @property {string | null} readFailed
+ */
+
+/**
+ * The page's element of that id, as the page has it.
+ * @template {HTMLElement} T
+ * @param {string} id
+ * @param {new () => T} kind
+ * @returns {T}
+ */
+function pageElement(id, kind) {
+  const found = document.getElementById(id);
+  if (!(found instanceof kind)) throw new Error(`the page has no ${kind.name} #${id}`);
+  return found;
+}
+
 const codePageKey = 'missionfix.codePage';
-const status = document.getElementById('status');
-const list = document.getElementById('missions');
-const select = document.getElementById('code-page');
-const drop = document.getElementById('drop');
-const input = document.getElementById('files');
-const sessionBar = document.getElementById('session');
-const sessionSummary = document.getElementById('session-summary');
-const downloadAll = document.getElementById('download-all');
-const clear = document.getElementById('clear');
+const statusLine = pageElement('status', HTMLParagraphElement);
+const list = pageElement('missions', HTMLOListElement);
+const select = pageElement('code-page', HTMLSelectElement);
+const drop = pageElement('drop', HTMLElement);
+const input = pageElement('files', HTMLInputElement);
+const sessionBar = pageElement('session', HTMLElement);
+const sessionSummary = pageElement('session-summary', HTMLSpanElement);
+const downloadAll = pageElement('download-all', HTMLButtonElement);
+const clear = pageElement('clear', HTMLButtonElement);
 
 // The code page a Windows in the browser's language would have: the list's (code_pages.js).
+/** @param {string} language */
 function codePageOfLanguage(language) {
   return missionfixCodePageOfLanguage(language);
 }
@@ -40,11 +82,16 @@ function rememberedCodePage() {
   return codePageOfLanguage(navigator.language);
 }
 
+/** @param {number} codePage */
 function titleOfCodePage(codePage) {
   const page = missionfixCodePages.find((p) => p.codePage === codePage);
   return page ? page.title : String(codePage);
 }
 
+/**
+ * @param {HTMLSelectElement} into
+ * @param {number} chosen
+ */
 function codePageOptions(into, chosen) {
   for (const page of missionfixCodePages) {
     const option = document.createElement('option');
@@ -64,23 +111,30 @@ select.addEventListener('change', () => {
   }
 });
 
-// The session's rows by id, in the order shown: {row, line, bar, file, state, result, urls,
-// size, outputs, codePage, run, readFailed}. state: 'waiting' (for the worker), 'working' (the
-// worker's at work on it), then the row's result: 'ok', 'fail', 'refused' (too large for the
-// page) or 'folder' (never sent). run: the number of the row's last repair.
+// The session's rows by id, in the order shown.
+/** @type {Map<number, Row>} */
 const rows = new Map();
 let nextId = 1;
 let ready = false;
 // Download all's zip, while it is made, and its address once made; a zip begun before a Clear
 // is not offered after it.
 let zipping = false;
+/** @type {string | null} */
 let zipUrl = null;
 let clears = 0;
 
+/** @param {number} bytes */
 function mebibytes(bytes) {
   return (bytes / 1048576).toFixed(1) + ' MiB';
 }
 
+/**
+ * @template {keyof HTMLElementTagNameMap} K
+ * @param {K} tag
+ * @param {string} [className]
+ * @param {string} [text]
+ * @returns {HTMLElementTagNameMap[K]}
+ */
 function element(tag, className, text) {
   const made = document.createElement(tag);
   if (className) made.className = className;
@@ -88,6 +142,11 @@ function element(tag, className, text) {
   return made;
 }
 
+/**
+ * @param {number} count
+ * @param {string} one
+ * @param {string} many
+ */
 function plural(count, one, many) {
   return count + ' ' + (count === 1 ? one : many);
 }
@@ -95,14 +154,17 @@ function plural(count, one, many) {
 // The status line. What it says of a mission's progress waits while the last progress was said
 // less than kAnnounceInterval ago, so that a screen reader is not kept talking; every other
 // change is said at once.
+/** @type {{saidAt: number, pending: string | null, timer: number}} */
 const announcing = {saidAt: -Infinity, pending: null, timer: 0};
 
+/** @param {string} text */
 function say(text) {
   clearTimeout(announcing.timer);
   announcing.pending = null;
-  status.textContent = text;
+  statusLine.textContent = text;
 }
 
+/** @param {string} text */
 function sayProgress(text) {
   const wait = announcing.saidAt + kAnnounceInterval - performance.now();
   if (wait <= 0) {
@@ -157,8 +219,11 @@ function showSession() {
 
 // One plain sentence for a failure: what the exact line means and what to do. The line itself
 // stays as the program prints it.
-function explanationOf(entry) {
-  const line = entry.result.line;
+/**
+ * @param {Row} entry
+ * @param {string} line
+ */
+function explanationOf(entry, line) {
   if (line.startsWith('FAIL:Stream read error')) {
     if (entry.readFailed) {
       return 'The browser could not read this file: it may be a folder, or a file that was ' +
@@ -180,6 +245,10 @@ function explanationOf(entry) {
          'again, use the missionfix program.';
 }
 
+/**
+ * @param {File} file
+ * @param {boolean} folder
+ */
 function addRow(file, folder) {
   const id = nextId++;
   const row = element('li', 'mission');
@@ -193,6 +262,7 @@ function addRow(file, folder) {
   list.append(row);
   // The size the mission has when chosen: a browser may tell the size of a file changed since
   // anew, and the mission is read as the file it was.
+  /** @type {Row} */
   const entry = {id, row, line, bar, file, size: file.size, state: 'waiting', result: null,
                  urls: new Map(), outputs: [], codePage: 0, run: 0, readFailed: null};
   rows.set(id, entry);
@@ -204,6 +274,10 @@ function addRow(file, folder) {
   return entry;
 }
 
+/**
+ * @param {Row} entry
+ * @param {number} codePage
+ */
 function send(entry, codePage) {
   entry.state = 'waiting';
   entry.codePage = codePage;
@@ -211,6 +285,7 @@ function send(entry, codePage) {
   work();
 }
 
+/** @param {Row} entry */
 function showFolder(entry) {
   const {row, line, file} = entry;
   entry.state = 'folder';
@@ -224,6 +299,10 @@ function showFolder(entry) {
 
 // One address for each of the row's files, however many places show it: making one waits for
 // the browser, which may still be taking in the file's bytes.
+/**
+ * @param {Row} entry
+ * @param {Blob} blob
+ */
 function objectUrl(entry, blob) {
   let url = entry.urls.get(blob);
   if (url === undefined) {
@@ -233,6 +312,10 @@ function objectUrl(entry, blob) {
   return url;
 }
 
+/**
+ * @param {Row} entry
+ * @param {Output} file
+ */
 function download(entry, file) {
   const link = element('a', 'download', 'Download ' + file.name);
   link.href = objectUrl(entry, file.blob);
@@ -240,6 +323,10 @@ function download(entry, file) {
   return link;
 }
 
+/**
+ * @param {Row} entry
+ * @param {Output} picture
+ */
 function showLand(entry, picture) {
   const name = entry.file.name;
   const figure = element('figure');
@@ -270,6 +357,10 @@ function showLand(entry, picture) {
 
 // A name with characters the code page lacks: said, with the pages that hold it whole, and a
 // repair again in the page chosen.
+/**
+ * @param {Row} entry
+ * @param {number[]} holdingPages
+ */
 function showNameLost(entry, holdingPages) {
   const {file, codePage} = entry;
   const box = element('div', 'lost');
@@ -292,11 +383,15 @@ function showNameLost(entry, holdingPages) {
   entry.row.append(box);
 }
 
+/**
+ * @param {Row} entry
+ * @param {number} codePage
+ */
 function repairAgain(entry, codePage) {
   forgetOutputs(entry);
   forgetRuns([entry.run]);
   const {row, line, bar} = entry;
-  row.replaceChildren(row.firstChild, line, bar);
+  row.replaceChildren(/** @type {ChildNode} */ (row.firstChild), line, bar);
   row.removeAttribute('data-result');
   row.removeAttribute('data-code-page');
   line.className = 'line';
@@ -308,18 +403,23 @@ function repairAgain(entry, codePage) {
   line.focus();
 }
 
+/** @param {Row} entry */
 function forgetOutputs(entry) {
   for (const url of entry.urls.values()) URL.revokeObjectURL(url);
   entry.urls.clear();
   entry.outputs = [];
 }
 
+/**
+ * @param {Row} entry
+ * @param {Result} result
+ */
 function showResult(entry, result) {
   const {row, line, bar, file} = entry;
   entry.result = result;
   bar.hidden = true;
   row.removeAttribute('aria-busy');
-  if (result.refused) {
+  if ('refused' in result) {
     entry.state = 'refused';
     line.className = 'line refused';
     line.textContent =
@@ -336,14 +436,14 @@ function showResult(entry, result) {
       row.append(element('p', 'code-page', 'Name written in code page ' +
                          titleOfCodePage(result.codePage) + '.'));
       if (result.holdingPages) showNameLost(entry, result.holdingPages);
-      entry.outputs = result.outputs;
-      const [repaired, picture] = result.outputs;
+      entry.outputs = result.outputs ?? [];
+      const [repaired, picture] = entry.outputs;
       const links = element('p', 'downloads');
       links.append(download(entry, repaired), download(entry, picture));
       row.append(links);
       showLand(entry, picture);
     } else {
-      row.append(element('p', 'explain', explanationOf(entry)));
+      row.append(element('p', 'explain', explanationOf(entry, result.line)));
     }
   }
   row.dataset.result = entry.state;
@@ -353,13 +453,14 @@ function showResult(entry, result) {
 // The worker, and its calls (calls.js): one at a time, ended at Clear and after any failure
 // beyond the core's own, and started anew. Its script is the page's own text, given an address
 // once.
-const workerUrl = URL.createObjectURL(new Blob([document.getElementById('worker-source').textContent],
+const workerUrl = URL.createObjectURL(new Blob([pageElement('worker-source', HTMLScriptElement).text],
                                                {type: 'text/javascript'}));
 // The page's folder of its own files, where the browser gives the worker private files (worker.js
 // says so), named for this page and locked for as long as it is open, so that a page opened
 // later removes it only once this one is gone.
 const folder = Array.from(crypto.getRandomValues(new Uint8Array(12)),
                           (byte) => byte.toString(16).padStart(2, '0')).join('');
+/** @type {Promise<void>} */
 const folderLock = navigator.locks ?
   new Promise((resolve) => {
     navigator.locks.request('missionfix-page-' + folder, () => {
@@ -372,10 +473,11 @@ const sinkChosen = new URLSearchParams(location.search).get('sink') === 'blob' ?
 let worker = startWorker(true);
 
 // emptied: whether the page's folder is emptied first (no row holds its files).
+/** @param {boolean} emptied */
 function startWorker(emptied) {
   const started = new Worker(workerUrl);
   const calls = missionfixCalls(started, {read: serveRead});
-  const failed = (words) => calls.failWaiting(new Error(words));
+  const failed = (/** @type {string} */ words) => calls.failWaiting(new Error(words));
   started.onerror = (event) => {
     event.preventDefault();
     failed(event.message || 'the page\'s worker failed');
@@ -391,6 +493,7 @@ function endWorker() {
 }
 
 // The page's own files of these runs are removed (where the worker has them).
+/** @param {number[]} runs */
 function forgetRuns(runs) {
   const current = worker;
   current.ready.then(() => current.calls.call('forget', [{runs}])).catch(() => {});
@@ -419,6 +522,7 @@ function nextWaiting() {
   return null;
 }
 
+/** @param {Row} entry */
 async function repairRow(entry) {
   const run = ++lastRun;
   const {file, size, codePage} = entry;
@@ -450,7 +554,30 @@ async function repairRow(entry) {
 // A mission's File as a byte stream, read into the buffers the worker lends (worker.js says
 // why here): with a reader that fills the buffer itself where the engine has one, else from
 // the chunks the engine gives.
+/**
+ * A mission being read for one run: its stream's reader, what is left of the chunk it gave last
+ * (a default reader's), whether it has ended, the reads answered in the order asked (chain), the
+ * bytes asked and read, when the progress was shown last, and why the stream could not be made.
+ * @typedef {object} Reading
+ * @property {Row} entry
+ * @property {number} run
+ * @property {ReadableStreamBYOBReader | ReadableStreamDefaultReader<Uint8Array> | null} reader
+ * @property {boolean} byob
+ * @property {Uint8Array | null} leftover
+ * @property {boolean} done
+ * @property {Promise<unknown>} chain
+ * @property {number} asked
+ * @property {number} read
+ * @property {number} shown
+ * @property {unknown} failure
+ */
+/**
+ * @param {Row} entry
+ * @param {number} run
+ * @returns {Reading}
+ */
 function openReading(entry, run) {
+  /** @type {Reading} */
   const reading = {entry, run, reader: null, byob: false, leftover: null, done: false,
                    chain: Promise.resolve(), asked: 0, read: 0, shown: 0, failure: null};
   try {
@@ -470,23 +597,32 @@ function openReading(entry, run) {
 // Fills `length` bytes of buffer from the stream's next bytes; answers the buffer (a BYOB read
 // hands over the one it is given and gives it back) and how much of it was filled, less only at
 // the end.
+/**
+ * @param {Reading} reading
+ * @param {ArrayBuffer} buffer
+ * @param {number} length
+ * @returns {Promise<{buffer: ArrayBuffer, filled: number}>}
+ */
 async function fill(reading, buffer, length) {
   if (reading.failure) throw reading.failure;
   let filled = 0;
   if (reading.byob) {
+    const reader = /** @type {ReadableStreamBYOBReader} */ (reading.reader);
     while (filled < length && !reading.done) {
-      const {value, done} = await reading.reader.read(new Uint8Array(buffer, filled, length - filled));
-      buffer = value ? value.buffer : new ArrayBuffer(buffer.byteLength);
+      const {value, done} = await reader.read(new Uint8Array(buffer, filled, length - filled));
+      // The buffer read into, handed back: the File's bytes are never shared memory.
+      buffer = value ? /** @type {ArrayBuffer} */ (value.buffer) : new ArrayBuffer(buffer.byteLength);
       filled += value ? value.byteLength : 0;
       reading.done = done;
     }
     return {buffer, filled};
   }
+  const reader = /** @type {ReadableStreamDefaultReader<Uint8Array>} */ (reading.reader);
   const into = new Uint8Array(buffer, 0, length);
   while (filled < length) {
     if (!reading.leftover || reading.leftover.length === 0) {
       if (reading.done) break;
-      const {value, done} = await reading.reader.read();
+      const {value, done} = await reader.read();
       reading.done = done;
       reading.leftover = value || null;
       continue;
@@ -501,6 +637,7 @@ async function fill(reading, buffer, length) {
 
 // The worker's read of a mission, answered with the buffer filled and given back. The reads of
 // one run are asked in order, end to end, and filled in that order from the File's stream.
+/** @param {{run: number, offset: number, length: number, buffer: ArrayBuffer}} read */
 function serveRead({run, offset, length, buffer}) {
   const reading = readings.get(run);
   if (!reading) throw new Error('no mission is read as run ' + run);
@@ -524,6 +661,10 @@ function serveRead({run, offset, length, buffer}) {
   return answered;
 }
 
+/**
+ * @param {Row} entry
+ * @param {Reading} reading
+ */
 function showProgress(entry, reading) {
   const {bar, file, size} = entry;
   const now = performance.now();
@@ -537,6 +678,7 @@ function showProgress(entry, reading) {
 }
 
 // The mission's stream is let go once its reads are answered.
+/** @param {Reading} reading */
 function stopReading(reading) {
   reading.chain.then(() => {
     if (reading.reader && !reading.done) reading.reader.cancel().catch(() => {});
@@ -567,8 +709,9 @@ function forgetZip() {
   zipUrl = null;
 }
 
+/** @param {Date} date */
 function zipName(date) {
-  const two = (n) => String(n).padStart(2, '0');
+  const two = (/** @type {number} */ n) => String(n).padStart(2, '0');
   return 'missionfix-' + date.getFullYear() + '-' + two(date.getMonth() + 1) + '-' +
          two(date.getDate()) + '-' + two(date.getHours()) + two(date.getMinutes()) + '.zip';
 }
@@ -610,7 +753,7 @@ async function downloadAllAsZip() {
     if (session !== clears) return;
     zipping = false;
     showSession();
-    say('The zip could not be made: ' + (error && error.message ? error.message : error) +
+    say('The zip could not be made: ' + missionfixMessageOf(error) +
         '. Download the files one by one instead.');
   }
 }
@@ -618,56 +761,61 @@ async function downloadAllAsZip() {
 // Ready once the first worker is: the limit it keeps is the page's.
 worker.ready.then(({largest, sink}) => {
   ready = true;
-  // Where the outputs go, for the page's tests: 'blob', or 'private' files.
+  // Where the outputs go, for the page's tests: 'blob', or 'private' files; and when the page
+  // was ready, on its clock, for its bench.
   document.documentElement.dataset.outputs = sink;
-  document.getElementById('largest').textContent = (largest / 1048576) + ' MiB';
+  performance.mark('missionfix-ready');
+  pageElement('largest', HTMLSpanElement).textContent = (largest / 1048576) + ' MiB';
   showSession();
 }, (error) => say('The page could not start its repair code: ' + missionfixMessageOf(error)));
 
 // Missions in: each {file, folder}, a folder being known only where the browser says so (a
 // drop's entries).
+/** @param {{file: File, folder: boolean}[]} chosen */
 function take(chosen) {
   for (const {file, folder} of chosen) addRow(file, folder);
   if (chosen.length > 0) showSession();
 }
 
+/** @param {FileList | File[]} files */
 function filesOf(files) {
   return Array.from(files, (file) => ({file, folder: false}));
 }
 
 // A drop's files, with what the browser knows of each: a folder dropped is a File too, that
 // cannot be read. The entries are only there while the drop event runs.
+/** @param {DataTransfer} transfer */
 function droppedFiles(transfer) {
   const items = Array.from(transfer.items || []).filter((item) => item.kind === 'file');
   const files = Array.from(transfer.files);
   if (items.length !== files.length) return filesOf(files);
   return files.map((file, i) => {
-    const entry = items[i].webkitGetAsEntry ? items[i].webkitGetAsEntry() : null;
+    const entry = 'webkitGetAsEntry' in items[i] ? items[i].webkitGetAsEntry() : null;
     return {file, folder: Boolean(entry && entry.isDirectory)};
   });
 }
 
 input.addEventListener('change', () => {
-  take(filesOf(input.files));
+  take(filesOf(input.files ?? []));
   input.value = '';
 });
 drop.addEventListener('dragover', (event) => {
   event.preventDefault();
-  event.dataTransfer.dropEffect = 'copy';
+  if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
   drop.classList.add('over');
 });
 drop.addEventListener('dragleave', () => drop.classList.remove('over'));
 drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  take(droppedFiles(event.dataTransfer));
+  if (event.dataTransfer) take(droppedFiles(event.dataTransfer));
 });
 // A file dropped beside the zone is taken too, instead of the browser opening it.
 document.addEventListener('dragover', (event) => event.preventDefault());
 document.addEventListener('drop', (event) => {
-  if (!drop.contains(event.target)) {
+  if (!(event.target instanceof Node && drop.contains(event.target))) {
     event.preventDefault();
-    take(droppedFiles(event.dataTransfer));
+    if (event.dataTransfer) take(droppedFiles(event.dataTransfer));
   }
 });
 downloadAll.addEventListener('click', () => downloadAllAsZip());

@@ -1,3 +1,4 @@
+// @ts-check
 // The page's worker: repairs the missions the page asks it to, one call at a time, with the core
 // (web_entry.cpp), so that the page stays responsive while a large mission works. It is the
 // bridge between the page and the core's streams (page_streams.h), which decide what is read
@@ -49,7 +50,7 @@ class BlobSink {
    */
   write(position, views) {
     // Making the Blob copies the bytes, which are the core's only during the call.
-    this.parts.push({position, blob: new Blob(views)});
+    this.parts.push({position, blob: new Blob(/** @type {BlobPart[]} */ (views))});
     return true;
   }
 

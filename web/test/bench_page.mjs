@@ -1,34 +1,43 @@
 // @ts-check
-// The page's speed against the browser's floor and the program's, in one run on the same files
-// (make bench-web): with the page loaded and its worker ready (as a user's page is, loaded once
-// for many missions), the time from the mission handed to the page (the file button's change
-// event) until its row shows the result line and the downloads, measured by the page's own
-// clock. The same for the floor (floor_page.html: the same File read as the page reads it, and
-// Blobs of the outputs' sizes made, nothing else), in another browser of the same kind so that
-// its memory is not the page's; and the program's whole run on the same mission (started,
-// repaired, picture written, exited). ROUNDS rounds, the three taken in turn within each, the
-// order changing from round to round; the ratios are of the medians. Also: the time from
-// opening the page to its "Ready", and from choosing the typical mission to its land drawn;
-// the peak memory of the page's browser processes while each mission worked, the first time
-// the page took a mission of its size, and the floor's growth (in rounds of their own, before
-// the timed rounds).
+// The page's speed and memory against the browser's floor and the program's, in one run on the
+// same files (make bench-web), in each engine given (browsers.mjs: Chromium, Firefox, WebKitGTK):
+//
+// - with the page loaded and its worker ready (as a user's page is, loaded once for many
+//   missions), the time from the mission handed to the page (the file button's change event)
+//   until its row shows the result line and the downloads, measured by the page's own clock;
+//   the same for the floor (floor_page.html: the same File read as the page reads it, and files
+//   of the outputs' sizes made through the sink the page uses in that engine, nothing else), in
+//   another browser of the same engine so that its memory is not the page's; and the program's
+//   whole run on the same mission (started, repaired, picture written, exited). ROUNDS rounds,
+//   the three taken in turn within each, the order changing from round to round; the ratios are
+//   of the medians;
+// - the time from opening the page to its "Ready", from choosing the typical mission to its land
+//   drawn, and from the page's Clear to its new worker ready;
+// - the memory of the page's browser processes above the page idle, at the peak while each
+//   mission worked, the first time the page took a mission of its size, and the floor's (in
+//   rounds of their own, before the timed rounds: sampling costs a core a few milliseconds every
+//   50);
+// - with --largest: the peak while four missions of that size are repaired and Download all
+//   saves them, and what the browser still holds 60 s after the page's Clear; in an engine
+//   whose memory stays with it after Clear, the same of the floor, which only makes the same
+//   files and lets them go, to tell the engine's own store from the page's.
 //
 //   node bench_page.mjs --page missionfix.html --native missionfix --work FOLDER
-//                       [--rounds 5] [--label NAME] MISSION...
-//
-// The first MISSION is the typical one, the second the 64 MiB one, for the summary lines.
+//                       [--engines chromium,firefox] [--rounds 5] [--label NAME]
+//                       [--largest MISSION] TYPICAL SIXTY_FOUR_MIB [MISSION...]
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
-import {collectGarbageOf, drivePage, executableOf, processMemory, startChromium} from './browsers.mjs';
+import {launchBrowser} from './browsers.mjs';
 import {PageDriver} from './page_driver.mjs';
 
 const {values: options, positionals} = parseArgs({
   options: {page: {type: 'string'}, native: {type: 'string'}, work: {type: 'string'},
-            rounds: {type: 'string', default: '5'}, label: {type: 'string', default: 'page'}},
+            engines: {type: 'string', default: 'chromium,firefox'},
+            rounds: {type: 'string', default: '5'}, label: {type: 'string', default: 'page'},
+            largest: {type: 'string'}},
   allowPositionals: true,
 });
 /** @param {'page' | 'native' | 'work'} name */
@@ -38,72 +47,29 @@ function needed(name) {
   return value;
 }
 const [pageFile, native, work] = [needed('page'), needed('native'), needed('work')];
-const files = positionals.map((file) => path.resolve(file));
+const largest = options.largest ? path.resolve(options.largest) : null;
+const files = [...positionals, ...(largest ? [largest] : [])].map((file) => path.resolve(file));
 const rounds = Number(options.rounds);
-const chromium = executableOf('chromium');
 const floorUrl = new URL('./floor_page.html', import.meta.url).href;
 const pageUrl = pathToFileURL(path.resolve(pageFile)).href;
+// The page works on a 511 MiB mission for a while on a busy machine.
+const kRowsTimeout = 600000;
+const kHeldAfter = 60000;
 
-async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-bench-'));
-  const browser = await startChromium(profile, {protocolTimeout: 600000});
-  return {browser, profile};
-}
+/** @typedef {import('./browsers.mjs').DrivenBrowser} DrivenBrowser */
+/** @typedef {import('./browsers.mjs').Memory} Memory */
 
-const pageSide = await launch();
-const floorSide = await launch();
-console.log(`${options.label} ${pageFile} (${fs.statSync(pageFile).size} bytes) under ` +
-            `${await pageSide.browser.version()}, against floor_page.html and ${native}; ` +
-            `${rounds} rounds`);
-
-/**
- * The page's browser processes' memory (browsers.mjs says what it counts).
- * @param {import('puppeteer-core').Browser} browser
- */
-function browserMemory(browser) {
-  const pid = browser.process()?.pid;
-  if (pid === undefined) throw new Error('no browser process to measure');
-  return processMemory(pid);
-}
 /** @param {number} bytes */
 const mib = (bytes) => (bytes / 1048576).toFixed(0) + ' MiB';
+/** @param {number} bytes */
+const signed = (bytes) => (bytes < 0 ? '-' : '+') + mib(Math.abs(bytes));
 /** @param {number[]} values */
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-
-/**
- * A page of the browser's own, opened `times` times: answers the page, its driver and the
- * median time from opening it to "Ready", by the page's clock (from the navigation's start),
- * which an observer of the page's own notes as the status changes.
- * @param {import('puppeteer-core').Browser} browser
- * @param {string} url
- */
-async function openPage(browser, url, times = 1) {
-  const page = await browser.newPage();
-  // The 511 MiB mission takes the page a while on a busy machine.
-  const driver = new PageDriver(drivePage(page), {rowsTimeoutMs: 600000});
-  await page.evaluateOnNewDocument(() => {
-    new MutationObserver((changes, observer) => {
-      const status = document.getElementById('status');
-      if (status && status.textContent?.startsWith('Ready')) {
-        window.benchReady = performance.now();
-        observer.disconnect();
-      }
-    }).observe(document, {childList: true, subtree: true, characterData: true});
-  });
-  const ready = [];
-  for (let i = 0; i < times; ++i) {
-    await driver.open(url);
-    ready.push(await page.evaluate(() => /** @type {number} */ (window.benchReady) / 1000));
-  }
-  return {page, driver, ready: median(ready)};
-}
-
-const {page, driver, ready: readyTime} = await openPage(pageSide.browser, pageUrl, rounds);
-const {page: floor, driver: floorDriver} = await openPage(floorSide.browser, floorUrl);
+const sleep = (/** @type {number} */ ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** @param {string} file */
 function runProgram(file) {
@@ -120,16 +86,16 @@ function runProgram(file) {
 }
 
 /**
- * The memory of a browser's processes while work() runs, sampled every 50 ms: {peak, growth},
- * the growth above the memory when it started.
- * @param {import('puppeteer-core').Browser} browser
+ * The memory of a browser's processes while work() runs, sampled every 50 ms: the peak, and its
+ * growth above the memory when it started.
+ * @param {DrivenBrowser} browser
  * @param {() => Promise<unknown>} work
  */
 async function sampled(browser, work) {
-  const idle = browserMemory(browser);
+  const idle = browser.memory();
   const peak = {...idle};
   const sample = () => {
-    const now = browserMemory(browser);
+    const now = browser.memory();
     peak.all = Math.max(peak.all, now.all);
     peak.renderers = Math.max(peak.renderers, now.renderers);
   };
@@ -143,164 +109,294 @@ async function sampled(browser, work) {
   return {peak, growth: {all: peak.all - idle.all, renderers: peak.renderers - idle.renderers}};
 }
 
-// The page's own Clear: the last round's files are let go, as a user's Clear lets them go, and
-// collected, as the floor starts afresh.
-async function clearPage() {
-  await driver.clear();
-  await collectGarbageOf(page);
+/**
+ * The memory once the browser has let go of what it may, collected where the engine can be
+ * made to collect.
+ * @param {DrivenBrowser} browser
+ */
+async function settled(browser) {
+  await sleep(1000);
+  if (browser.collectGarbage) await browser.collectGarbage();
+  await sleep(1000);
+  return browser.memory();
 }
 
-/**
- * The page's time for one mission and its land's time.
- * @param {string} file
- */
-async function timePage(file) {
-  // The page's own clock: when the file button hands it the mission, when the row first shows
-  // the result line and, on OK!, both downloads, and when its land is drawn.
-  await page.evaluate(() => {
-    window.benchHanded = null;
-    window.benchShown = null;
-    window.benchLand = null;
-    document.getElementById('files')?.addEventListener(
-      'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
-    const list = /** @type {HTMLElement} */ (document.getElementById('missions'));
-    const watch = new MutationObserver(() => {
-      const row = /** @type {HTMLElement | null} */ (list.querySelector('li[data-result]'));
-      if (row && window.benchShown === null &&
-          (row.dataset.result !== 'ok' || row.querySelectorAll('a.download').length === 2)) {
-        window.benchShown = performance.now();
-      }
-      const image = /** @type {HTMLImageElement | null} */ (list.querySelector('.land img'));
-      if (image) {
-        watch.disconnect();
-        image.decode().then(() => requestAnimationFrame(() => {
-          window.benchLand = performance.now();
-        }), () => { window.benchLand = -1; });
-      } else if (row && row.dataset.result !== 'ok') {
-        watch.disconnect();
-        window.benchLand = -1;
-      }
+// One engine's page and floor, each in a browser of its own.
+class Sides {
+  /** @param {string} engine */
+  static async start(engine) {
+    const page = await launchBrowser(engine);
+    const floor = await launchBrowser(engine);
+    return new Sides(page, floor);
+  }
+
+  /**
+   * @param {DrivenBrowser} page
+   * @param {DrivenBrowser} floor
+   */
+  constructor(page, floor) {
+    this.page = page;
+    this.floor = floor;
+    this.pageDriver = new PageDriver(page, {rowsTimeoutMs: kRowsTimeout});
+    this.floorDriver = new PageDriver(floor, {rowsTimeoutMs: kRowsTimeout});
+    /** @type {string} */
+    this.sink = 'blob';
+  }
+
+  // The page opened `times` times: the median time from the navigation's start to its Ready,
+  // by its clock (its mark missionfix-ready).
+  async openPage(times = 1) {
+    const ready = [];
+    for (let i = 0; i < times; ++i) {
+      await this.pageDriver.open(pageUrl);
+      ready.push(await this.page.evaluate(() =>
+        (performance.getEntriesByName('missionfix-ready')[0]?.startTime ?? NaN) / 1000));
+    }
+    this.sink = await this.page.evaluate(() => document.documentElement.dataset.outputs ?? 'blob');
+    return median(ready);
+  }
+
+  // The page's Clear, its worker ended and a new one started, and the time until that is ready
+  // (the page's own `worker.ready`, a global of its script).
+  async clearPage() {
+    const hasRows = await this.page.evaluate(() => document.querySelectorAll('#missions li').length > 0);
+    if (!hasRows) return null;
+    return this.page.evaluate(async () => {
+      const started = performance.now();
+      /** @type {HTMLButtonElement} */ (document.getElementById('clear')).click();
+      // @ts-ignore: the page's worker, a global of its script (page.js).
+      await worker.ready;
+      return (performance.now() - started) / 1000;
     });
-    watch.observe(list, {childList: true, subtree: true, attributes: true});
-  });
-  await driver.chooseMissions([file]);
-  await driver.rowsDone(1);
-  // The land is drawn a moment after the row shows its result.
-  await page.waitForFunction(() => window.benchShown !== null && window.benchLand !== null,
-                             {polling: 20, timeout: 60000});
-  const times = await page.evaluate(() => {
-    const [handed, shown, land] = /** @type {number[]} */ ([window.benchHanded, window.benchShown, window.benchLand]);
-    return {shown: (shown - handed) / 1000, land: land < 0 ? null : (land - handed) / 1000};
-  });
-  const [{line}] = await driver.rowsShown();
-  return {...times, line};
-}
+  }
 
-/** @param {string} file */
-async function runPage(file) {
-  await clearPage();
-  return timePage(file);
-}
+  /**
+   * The page's time for one mission and its land's time.
+   * @param {string} file
+   */
+  async timePage(file) {
+    // The page's own clock: when the file button hands it the mission, when the row first shows
+    // the result line and, on OK!, both downloads, and when its land is drawn.
+    await this.page.evaluate(() => {
+      window.benchHanded = null;
+      window.benchShown = null;
+      window.benchLand = null;
+      document.getElementById('files')?.addEventListener(
+        'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
+      const list = /** @type {HTMLElement} */ (document.getElementById('missions'));
+      const watch = new MutationObserver(() => {
+        const row = /** @type {HTMLElement | null} */ (list.querySelector('li[data-result]'));
+        if (row && window.benchShown === null &&
+            (row.dataset.result !== 'ok' || row.querySelectorAll('a.download').length === 2)) {
+          window.benchShown = performance.now();
+        }
+        const image = /** @type {HTMLImageElement | null} */ (list.querySelector('.land img'));
+        if (image) {
+          watch.disconnect();
+          image.decode().then(() => requestAnimationFrame(() => {
+            window.benchLand = performance.now();
+          }), () => { window.benchLand = -1; });
+        } else if (row && row.dataset.result !== 'ok') {
+          watch.disconnect();
+          window.benchLand = -1;
+        }
+      });
+      watch.observe(list, {childList: true, subtree: true, attributes: true});
+    });
+    await this.pageDriver.chooseMissions([file]);
+    await this.pageDriver.rowsDone(1);
+    // The land is drawn a moment after the row shows its result.
+    await this.page.waitFor(() => window.benchShown !== null && window.benchLand !== null, [],
+                            {timeout: 60000});
+    const times = await this.page.evaluate(() => {
+      const [handed, shown, land] = /** @type {number[]} */ ([window.benchHanded, window.benchShown, window.benchLand]);
+      return {shown: (shown - handed) / 1000, land: land < 0 ? null : (land - handed) / 1000};
+    });
+    const [{line}] = await this.pageDriver.rowsShown();
+    return {...times, line};
+  }
 
-// A fresh floor page each round: Chromium's page process keeps the bytes of the Blobs a page
-// made, revoked and collected or not, and a page that made a few of the 511 MiB mission's
-// stopped, its process gone.
-/** @param {number[]} outputs  the sizes of the two the floor makes */
-async function startFloor(outputs) {
-  await floor.reload();
-  await floor.evaluate((sizes) => {
-    window.floorOutputSizes = sizes;
-    window.benchHanded = null;
-    delete document.body.dataset.done;
-    document.getElementById('files')?.addEventListener(
-      'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
-  }, outputs);
-}
+  /**
+   * A fresh floor page for each mission: Chromium's page process keeps the bytes of the Blobs a
+   * page made, revoked and collected or not, and a page that made a few of the 511 MiB
+   * mission's stopped, its process gone.
+   * @param {number[]} outputs  the sizes of the two the floor makes
+   */
+  async startFloor(outputs) {
+    await this.floorDriver.open(floorUrl);
+    await this.floor.evaluate((sizes, sink) => {
+      window.floorOutputSizes = sizes;
+      window.floorSink = sink;
+      window.benchHanded = null;
+      delete document.body.dataset.done;
+      document.getElementById('files')?.addEventListener(
+        'change', () => { window.benchHanded = performance.now(); }, {capture: true, once: true});
+    }, outputs, this.sink);
+  }
 
-/** @param {string} file */
-async function timeFloor(file) {
-  await floorDriver.chooseMissions([file]);
-  await floor.waitForFunction(() => document.body.dataset.done !== undefined,
-                              {polling: 20, timeout: 0});
-  return floor.evaluate(() => (Number(document.body.dataset.done) - /** @type {number} */ (window.benchHanded)) / 1000);
-}
+  /** @param {string} file */
+  async timeFloor(file) {
+    await this.floorDriver.chooseMissions([file]);
+    await this.floor.waitFor(() => document.body.dataset.done !== undefined, [], {timeout: kRowsTimeout});
+    return this.floor.evaluate(() => {
+      const done = Number(document.body.dataset.done) - /** @type {number} */ (window.benchHanded);
+      delete document.body.dataset.done;
+      return done / 1000;
+    });
+  }
 
-/**
- * @param {string} file
- * @param {number[]} outputs
- */
-async function runFloor(file, outputs) {
-  await startFloor(outputs);
-  return timeFloor(file);
-}
-
-/** @type {{page: number[], floor: number[], program: number[], land: number[], line: string | null}[]} */
-const results = files.map(() => ({page: [], floor: [], program: [], land: [], line: ''}));
-// The memory first, each mission once on each side: a page's first mission of a size is the one
-// for which its worker takes memory. Sampling takes a core's few milliseconds every 50, so the
-// rounds timed below are not sampled. The growth is from each side's start of the mission,
-// after the last one's files were let go.
-/** @type {{floor: Awaited<ReturnType<typeof sampled>>, page: Awaited<ReturnType<typeof sampled>>}[]} */
-const memory = [];
-for (const file of files) {
-  const {outputs} = runProgram(file);
-  await startFloor(outputs.slice(0, 2));
-  const floorMemory = await sampled(floorSide.browser, () => timeFloor(file));
-  await clearPage();
-  memory.push({floor: floorMemory, page: await sampled(pageSide.browser, () => timePage(file))});
-}
-for (let round = 0; round < rounds; ++round) {
-  for (const [index, file] of files.entries()) {
-    const result = results[index];
-    const program = runProgram(file);
-    const steps = [
-      async () => result.floor.push(await runFloor(file, program.outputs.slice(0, 2))),
-      async () => {
-        const run = await runPage(file);
-        result.page.push(run.shown);
-        if (run.land !== null) result.land.push(run.land);
-        result.line = run.line;
-      },
-    ];
-    if (round % 2 === 1) steps.reverse();
-    for (const step of steps) await step();
-    result.program.push(program.seconds);
+  async close() {
+    await this.page.close();
+    await this.floor.close();
   }
 }
 
 /**
- * @param {number[]} a
- * @param {number[]} b
+ * One engine's figures.
+ * @param {string} engine
  */
-const ratio = (a, b) => (median(a) / median(b)).toFixed(2);
-/** @param {number[]} values */
-const seconds = (values) => median(values).toFixed(3) + ' s';
-const labels = ['typical', '64 MiB', '511 MiB'];
-console.log(`${options.label}: opened to ready ${readyTime.toFixed(3)} s (median of ${rounds})`);
-for (const [index, file] of files.entries()) {
-  const result = results[index];
-  const size = fs.statSync(file).size;
-  const {page: pageMemory, floor: floorMemory} = memory[index];
-  console.log(`${path.basename(file)} (${(size / 1048576).toFixed(1)} MiB): ${result.line}; ` +
-              `medians: page ${seconds(result.page)}, floor ${seconds(result.floor)}, ` +
-              `program ${seconds(result.program)}` +
-              (result.land.length ? `; land drawn ${seconds(result.land)} after the choice` : '') +
-              `; page ${result.page.map((s) => s.toFixed(3)).join(' ')}` +
-              `; floor ${result.floor.map((s) => s.toFixed(3)).join(' ')}` +
-              `; browser memory at the peak ${mib(pageMemory.peak.all)} ` +
-              `(+${mib(pageMemory.growth.all)} above the page idle), of which the renderers ` +
-              `${mib(pageMemory.peak.renderers)} (+${mib(pageMemory.growth.renderers)}); ` +
-              `the floor's +${mib(floorMemory.growth.all)}`);
+async function benchEngine(engine) {
+  const sides = await Sides.start(engine);
+  const {page} = sides;
+  const readyTime = await sides.openPage(rounds);
+  console.log(`${options.label} ${pageFile} (${fs.statSync(pageFile).size} bytes) under ` +
+              `${page.name} ${page.version} (${page.executable}), from file://, its outputs in ` +
+              `${sides.sink === 'private' ? 'private files' : 'Blobs'}; against floor_page.html ` +
+              `through the same and ${native}; ${rounds} rounds`);
+
+  // The memory first, each mission once on each side: a page's first mission of a size is the
+  // one for which its worker takes memory. The growth is from each side's start of the mission,
+  // after the last one's files were let go.
+  const memory = [];
+  for (const file of files) {
+    const {outputs} = runProgram(file);
+    await sides.startFloor(outputs.slice(0, 2));
+    const floorMemory = await sampled(sides.floor, () => sides.timeFloor(file));
+    await sides.clearPage();
+    await settled(page);
+    memory.push({floor: floorMemory, page: await sampled(page, () => sides.timePage(file))});
+  }
+
+  /** @type {{page: number[], floor: number[], program: number[], land: number[], line: string}[]} */
+  const results = files.map(() => ({page: [], floor: [], program: [], land: [], line: ''}));
+  /** @type {number[]} */
+  const restarts = [];
+  for (let round = 0; round < rounds; ++round) {
+    for (const [index, file] of files.entries()) {
+      if (file === largest && round >= 2) continue;
+      const result = results[index];
+      const program = runProgram(file);
+      const steps = [
+        async () => {
+          await sides.startFloor(program.outputs.slice(0, 2));
+          result.floor.push(await sides.timeFloor(file));
+        },
+        async () => {
+          // The last round's files let go, as a user's Clear lets them go, and collected.
+          const restart = await sides.clearPage();
+          if (restart !== null) restarts.push(restart);
+          if (page.collectGarbage) await page.collectGarbage();
+          const run = await sides.timePage(file);
+          result.page.push(run.shown);
+          if (run.land !== null) result.land.push(run.land);
+          result.line = run.line;
+        },
+      ];
+      if (round % 2 === 1) steps.reverse();
+      for (const step of steps) await step();
+      result.program.push(program.seconds);
+    }
+  }
+
+  /**
+   * @param {number[]} a
+   * @param {number[]} b
+   */
+  const ratio = (a, b) => (median(a) / median(b)).toFixed(2);
+  /** @param {number[]} values */
+  const seconds = (values) => median(values).toFixed(3) + ' s';
+  const labels = ['typical', '64 MiB'];
+  const labelOf = (/** @type {string} */ file, /** @type {number} */ index) =>
+    file === largest ? `${(fs.statSync(file).size / 1048576).toFixed(0)} MiB` : labels[index] ?? path.basename(file);
+  const label = `${options.label} ${engine}`;
+  console.log(`${label}: opened to ready ${readyTime.toFixed(3)} s (median of ${rounds}); ` +
+              `Clear to a new worker ready ${seconds(restarts)} (median of ${restarts.length}, ` +
+              `${restarts.map((s) => s.toFixed(3)).join(' ')})`);
+  for (const [index, file] of files.entries()) {
+    const result = results[index];
+    const size = fs.statSync(file).size;
+    const {page: pageMemory, floor: floorMemory} = memory[index];
+    console.log(`${label}, ${path.basename(file)} (${(size / 1048576).toFixed(1)} MiB): ${result.line}; ` +
+                `medians: page ${seconds(result.page)}, floor ${seconds(result.floor)}, ` +
+                `program ${seconds(result.program)}` +
+                (result.land.length ? `; land drawn ${seconds(result.land)} after the choice` : '') +
+                `; page ${result.page.map((s) => s.toFixed(3)).join(' ')}` +
+                `; floor ${result.floor.map((s) => s.toFixed(3)).join(' ')}` +
+                `; browser memory at the peak ${mib(pageMemory.peak.all)} ` +
+                `(${signed(pageMemory.growth.all)} above the page idle)` +
+                (pageMemory.peak.renderers ? `, of which the renderers ${mib(pageMemory.peak.renderers)} ` +
+                                             `(${signed(pageMemory.growth.renderers)})` : '') +
+                `; the floor's ${signed(floorMemory.growth.all)}`);
+  }
+  for (const [index, file] of files.entries()) {
+    console.log(`${label}: page/floor ${labelOf(file, index)}: ${ratio(results[index].page, results[index].floor)}`);
+  }
+  for (const [index, file] of files.entries()) {
+    console.log(`${label}: page/program ${labelOf(file, index)}: ${ratio(results[index].page, results[index].program)}`);
+  }
+  if (largest) await benchSession(sides, label);
+  await sides.close();
 }
-for (const [index, file] of files.entries()) {
-  const label = labels[index] ?? path.basename(file);
-  console.log(`${options.label}/floor ${label}: ${ratio(results[index].page, results[index].floor)}`);
+
+/**
+ * Four of the largest missions repaired in one choice and saved by Download all, then Clear:
+ * the peak above the page idle, and what is still held 60 s later. Where that stays high, the
+ * floor makes the same files four times and lets them go, to show what the engine keeps of
+ * files it was given and let go, whatever the page.
+ * @param {Sides} sides
+ * @param {string} label
+ */
+async function benchSession(sides, label) {
+  const {page} = sides;
+  const largestMission = /** @type {string} */ (largest);
+  const four = fs.mkdtempSync(path.join(work, 'four-'));
+  const paths = [1, 2, 3, 4].map((n) => {
+    const file = path.join(four, `large-${n}.dat`);
+    fs.linkSync(largestMission, file);
+    return file;
+  });
+  await sides.clearPage();
+  await sides.pageDriver.open(pageUrl);
+  const idle = await settled(page);
+  /** @type {{name: string, size: number} | null} */
+  let zip = null;
+  const session = await sampled(page, async () => {
+    await sides.pageDriver.chooseMissions(paths);
+    await sides.pageDriver.rowsDone(paths.length);
+    zip = await page.saveDownload('#download-all', 0, kRowsTimeout);
+  });
+  const lines = (await sides.pageDriver.rowsShown()).map((row) => row.line);
+  await page.evaluate(() => /** @type {HTMLButtonElement} */ (document.getElementById('clear')).click());
+  await sleep(kHeldAfter);
+  const after = await settled(page);
+  const saved = /** @type {{name: string, size: number} | null} */ (zip);
+  console.log(`${label}, four missions of ${mib(fs.statSync(largestMission).size)} (${lines.join(' ')}) ` +
+              `and Download all (${saved ? `${saved.name}, ${mib(saved.size)}` : 'not saved'}): ` +
+              `memory at the peak ${mib(session.peak.all)} (${signed(session.growth.all)} above the ` +
+              `page idle, ${mib(idle.all)}); ${kHeldAfter / 1000} s after Clear ` +
+              `${mib(after.all)} (${signed(after.all - idle.all)} above the page idle)`);
+  if (after.all - idle.all > 100 * 1048576) {
+    const {outputs} = runProgram(largestMission);
+    await sides.startFloor(outputs.slice(0, 2));
+    const floorIdle = await settled(sides.floor);
+    for (let n = 0; n < 4; ++n) await sides.timeFloor(largestMission);
+    await sides.floor.evaluate(() => window.floorClear?.());
+    await sleep(kHeldAfter);
+    const floorAfter = await settled(sides.floor);
+    console.log(`${label}, the floor, which only makes the same files four times and lets them ` +
+                `go: ${kHeldAfter / 1000} s after, ${signed(floorAfter.all - floorIdle.all)} above its idle`);
+  }
+  fs.rmSync(four, {recursive: true, force: true});
 }
-for (const [index, file] of files.entries()) {
-  const label = labels[index] ?? path.basename(file);
-  console.log(`${options.label}/program ${label}: ${ratio(results[index].page, results[index].program)}`);
-}
-for (const side of [pageSide, floorSide]) {
-  await side.browser.close();
-  fs.rmSync(side.profile, {recursive: true, force: true});
-}
+
+for (const engine of (options.engines ?? '').split(',').filter(Boolean)) await benchEngine(engine);

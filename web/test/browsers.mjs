@@ -18,6 +18,8 @@
 //   await browser.click(selector, index)    the index-th element matching selector
 //   await browser.press(selector, key, index)     a key ('Enter') on a focused element
 //   await browser.download(selector, index) clicks a download link: {name, bytes} or null
+//   await browser.saveDownload(selector, index, timeoutMs)   the same, only waited for and
+//                             measured, not read: {name, size} or null (large files, the bench)
 //   await browser.accessibleAs(selector, index, {role, name})   whether the element is in the
 //                             engine's accessibility tree with that role and name
 //   browser.dropFiles         null, or (selector, paths) => drops files and folders from the
@@ -83,6 +85,8 @@ import puppeteer from 'puppeteer-core';
  * @property {Reports} reports
  * @property {string[]} requests
  * @property {(selector: string, index?: number) => Promise<Download | null>} download
+ * @property {(selector: string, index: number, timeoutMs: number) =>
+ *             Promise<{name: string, size: number} | null>} saveDownload
  * @property {((selector: string, paths: string[]) => Promise<void>) | null} dropFiles
  * @property {() => Memory} memory
  * @property {(() => Promise<void>) | null} collectGarbage
@@ -166,6 +170,33 @@ function temporaryFolder(what) {
  * @returns {Promise<Download | null>}
  */
 async function savedDownload(folder, timeoutMs) {
+  const saved = await savedFile(folder, timeoutMs);
+  if (!saved) return null;
+  const bytes = fs.readFileSync(saved.file);
+  fs.rmSync(saved.file);
+  return {name: saved.name, bytes};
+}
+
+/**
+ * The same, measured and removed, not read.
+ * @param {string} folder
+ * @param {number} timeoutMs
+ * @returns {Promise<{name: string, size: number} | null>}
+ */
+async function savedSize(folder, timeoutMs) {
+  const saved = await savedFile(folder, timeoutMs);
+  if (!saved) return null;
+  fs.rmSync(saved.file);
+  return {name: saved.name, size: saved.size};
+}
+
+/**
+ * The one download saved into folder (savedDownload says when it is complete).
+ * @param {string} folder
+ * @param {number} timeoutMs
+ * @returns {Promise<{name: string, file: string, size: number} | null>}
+ */
+async function savedFile(folder, timeoutMs) {
   const until = Date.now() + timeoutMs;
   /** @type {{name: string, size: number} | null} */
   let last = null;
@@ -176,11 +207,7 @@ async function savedDownload(folder, timeoutMs) {
     if (!partial && done.length === 1) {
       const file = path.join(folder, done[0]);
       const size = fs.statSync(file).size;
-      if (last && last.name === done[0] && last.size === size) {
-        const bytes = fs.readFileSync(file);
-        fs.rmSync(file);
-        return {name: done[0], bytes};
-      }
+      if (last && last.name === done[0] && last.size === size) return {name: done[0], file, size};
       last = {name: done[0], size};
     }
     await sleep(100);
@@ -397,6 +424,8 @@ class PuppeteerBrowser extends PuppeteerPage {
     this.reports = {requests: '', console: '', workers: false};
     /** @type {DrivenBrowser['download']} */
     this.download = () => Promise.reject(new Error(`${engine}: no downloads here`));
+    /** @type {DrivenBrowser['saveDownload']} */
+    this.saveDownload = () => Promise.reject(new Error(`${engine}: no downloads here`));
     /** @type {DrivenBrowser['dropFiles']} */
     this.dropFiles = null;
     /** @type {DrivenBrowser['collectGarbage']} */
@@ -509,7 +538,13 @@ async function launchChromium(viewport) {
     const {width, height, deviceScaleFactor} = page.viewport() ?? viewport;
     await page.setViewport({width, height, deviceScaleFactor, isMobile: touch, hasTouch: touch});
   };
-  driven.download = async (selector, index = 0) => {
+  /**
+   * The download a click on the element starts, once it ends: where it was saved, under which
+   * name, and whether it completed.
+   * @param {string} selector
+   * @param {number} index
+   */
+  const downloaded = async (selector, index) => {
     /** @type {string | null} */
     let guid = null;
     // A click that the browser took for none (the row still moving as its picture loads) is
@@ -530,12 +565,22 @@ async function launchChromium(viewport) {
       else finished.set(id, resolve);
     });
     finished.delete(id);
-    const file = path.join(downloads, id);
-    const name = names.get(id) ?? id;
-    if (state !== 'completed') return {name, bytes: null};
-    const bytes = fs.readFileSync(file);
-    fs.rmSync(file);
-    return {name, bytes};
+    return {file: path.join(downloads, id), name: names.get(id) ?? id, completed: state === 'completed'};
+  };
+  driven.download = async (selector, index = 0) => {
+    const got = await downloaded(selector, index);
+    if (!got) return null;
+    if (!got.completed) return {name: got.name, bytes: null};
+    const bytes = fs.readFileSync(got.file);
+    fs.rmSync(got.file);
+    return {name: got.name, bytes};
+  };
+  driven.saveDownload = async (selector, index) => {
+    const got = await downloaded(selector, index);
+    if (!got || !got.completed) return null;
+    const {size} = fs.statSync(got.file);
+    fs.rmSync(got.file);
+    return {name: got.name, size};
   };
   return driven;
 }
@@ -575,6 +620,11 @@ async function launchFirefox(viewport) {
     emptyFolder(downloads);
     await driven.click(selector, index);
     return savedDownload(downloads, 20000);
+  };
+  driven.saveDownload = async (selector, index, timeoutMs) => {
+    emptyFolder(downloads);
+    await driven.click(selector, index);
+    return savedSize(downloads, timeoutMs);
   };
   return driven;
 }
@@ -816,6 +866,14 @@ async function launchWebKit(viewport, proxy) {
       emptyFolder(downloads);
       await this.click(selector, index);
       const saved = await savedDownload(downloads, 20000);
+      await this.keepViewport();
+      return saved;
+    },
+    /** @type {DrivenBrowser['saveDownload']} */
+    async saveDownload(selector, index, timeoutMs) {
+      emptyFolder(downloads);
+      await this.click(selector, index);
+      const saved = await savedSize(downloads, timeoutMs);
       await this.keepViewport();
       return saved;
     },

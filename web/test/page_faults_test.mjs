@@ -29,6 +29,9 @@ let page;
 let driver;
 /** @type {import('puppeteer-core').WebWorker} */
 let worker;
+// The page's workers alive: the one at work, and for a moment after Clear the one it ended.
+/** @type {Set<import('puppeteer-core').WebWorker>} */
+const live = new Set();
 /** @type {string[]} */
 const consoleMessages = [];
 
@@ -51,7 +54,9 @@ before(async () => {
   page.on('pageerror', (error) => consoleMessages.push(`error: ${error instanceof Error ? error.message : error}`));
   // The worker's console calls, and what the browser itself logs for it (a request its
   // content policy refuses, say), which the browser keeps until asked.
+  page.on('workerdestroyed', (destroyed) => live.delete(destroyed));
   page.on('workercreated', (created) => {
+    live.add(created);
     worker = created;
     worker.on('console', (message) => consoleMessages.push(`worker ${message.type()}: ${message.text()}`));
     worker.client.on('Log.entryAdded', ({entry}) =>
@@ -73,8 +78,12 @@ async function clear() {
   if (await page.$eval('#session', (session) => /** @type {HTMLElement} */ (session).hidden)) return;
   const before = worker;
   await driver.clear();
-  await driver.ready();
-  while (worker === before) await new Promise((resolve) => setTimeout(resolve, 20));
+  // The new worker's start answered: its script has run.
+  // @ts-ignore: the page's worker, a global of its script (page.js).
+  await page.evaluate(() => worker.ready);
+  while (worker === before || live.size !== 1 || !live.has(worker)) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
 }
 
 /**

@@ -867,10 +867,10 @@ with zipfile.ZipFile(sys.argv[1]) as z:
        * @param {any} transfer
        */
       const holding = function (message, transfer) {
-        const answered = (window.missionfixAnswered ?? 0) + 1;
+        const answer = message && message.value && message.value.buffer instanceof ArrayBuffer;
+        const answered = (window.missionfixAnswered ?? 0) + (answer ? 1 : 0);
         window.missionfixAnswered = answered;
-        if (message && message.value && message.value.buffer instanceof ArrayBuffer &&
-            window.missionfixHold?.(answered)) {
+        if (answer && window.missionfixHold?.(answered)) {
           if (window.missionfixSpoil) new Uint8Array(message.value.buffer).fill(0xEE);
           kept.push([this, message, transfer]);
           return undefined;

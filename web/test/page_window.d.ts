@@ -22,6 +22,9 @@ interface Window {
   benchHanded?: number | null;
   benchShown?: number | null;
   benchLand?: number | null;
-  // bench_page.mjs and floor_page.html: the sizes of the outputs the floor makes.
+  // bench_page.mjs and floor_page.html: the sizes of the outputs the floor makes, the sink it
+  // makes them through ('blob' or 'private'), and its Clear.
   floorOutputSizes?: number[];
+  floorSink?: string;
+  floorClear?: () => Promise<void>;
 }
