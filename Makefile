@@ -1,6 +1,8 @@
 # The two commands a newcomer needs: `make demo` and `make test`. Each installs what it needs.
 #
-#   make test           the test suite (warnings as errors), then a short fuzz run
+#   make test           the test suite (warnings as errors), every shell script through
+#                       shellcheck, then a short fuzz run
+#   make check-shell    every shell script through shellcheck
 #   make test-sanitize  the test suite built with AddressSanitizer and UBSan
 #   make fuzz           fuzzing for FUZZ_SECONDS (60 by default)
 #   make bench          speed, system calls and memory, built with optimisation
@@ -72,9 +74,14 @@ demo: build
 	@echo "repaired copy: $(BUILD)/demo/hill.dat._at"
 	@echo "land picture:  $(BUILD)/demo/hill.dat.bmp"
 
-test: build
+test: build check-shell
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+.PHONY: check-shell
+check-shell:
+	@bash scripts/ensure-packages.sh shellcheck git
+	bash scripts/check-shell.sh
 
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DMISSIONFIX_WERROR=ON -DMISSIONFIX_SANITIZE=address,undefined

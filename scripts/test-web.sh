@@ -103,7 +103,7 @@ fi
 declare -A engine_of=() from_of=() pid_of=() started_of=() status_of=() seconds_of=()
 for run in $runs; do
     case $run in
-    chromium | webkit-file) from_of[$run]=file ;;
+    chromium | webkit-file) from_of[$run]="file" ;;
     firefox | webkit-http) from_of[$run]=http ;;
     *) echo "test-web: no run $run (chromium, firefox, webkit-http, webkit-file)" >&2; exit 2 ;;
     esac
