@@ -173,7 +173,9 @@ dist: build dist-programs web
 	@bash scripts/ensure-packages.sh zip pandoc
 	bash scripts/make-dist.sh $(WINDOWS_BUILD) $(DIST_LINUX_BUILD) $(BUILD) $(DIST) $(WEB_BUILD)
 
+# diffoscope says what differs, inside the archives too (unzip's zipinfo lists a zip's members).
 check-reproducible: dist
+	@bash scripts/ensure-packages.sh diffoscope-minimal unzip
 	JOBS=$(JOBS) bash scripts/check-reproducible.sh $(DIST) $(BUILD)
 
 clean:
