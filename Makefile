@@ -39,10 +39,12 @@ TEST_FUZZ_SECONDS ?= 20
 WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-i686
 # wine32's loader runs the program (under qemu where the kernel runs no 32-bit code; a qemu new
 # enough for it comes from Debian's backports, see scripts/wine-setup.sh), wine64 runs wine's
-# own services; xmllint (libxml2-utils) reads the manifest back out of the program; the tests
-# run wine in UTF-8 locales that `locales` makes; jq reads GoogleTest's report of the door's
-# tests.
-WINE_PACKAGES = wine wine32:i386 wine64 libxml2-utils locales jq
+# own services; the tests run wine in UTF-8 locales that `locales` makes; jq reads GoogleTest's
+# report of the door's tests.
+WINE_PACKAGES = wine wine32:i386 wine64 locales jq
+# The program's resources read back: wrestool and icotool (icoutils) take out the manifest and
+# the icon, xmllint (libxml2-utils) reads the manifest, pefile the version information.
+WINDOWS_CHECK_PACKAGES = icoutils libxml2-utils python3-pefile
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 # Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
@@ -128,7 +130,7 @@ windows-door-tests:
 	cmake --build $(WINDOWS_DOOR_BUILD) -j$(JOBS) --target door_tests
 
 test-windows: build windows windows-door-tests
-	@bash scripts/ensure-packages.sh $(WINE_PACKAGES)
+	@bash scripts/ensure-packages.sh $(WINE_PACKAGES) $(WINDOWS_CHECK_PACKAGES)
 	JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) \
 	    $(WINDOWS_DOOR_BUILD)/tests/door/door_tests.exe
 

@@ -63,8 +63,10 @@ check_program() {
         esac
     done
     echo "$1: 32-bit console program, needs only kernel32.dll and msvcrt.dll"
-    # Its manifest, its version information, and stripped as a release build.
+    # Its manifest, its version information, and stripped as a release build; then that check
+    # itself, on copies of the program with a fault put in.
     bash "$here/check-windows-release.sh" "$1"
+    bash "$here/test-check-windows-release.sh" "$1"
 }
 
 check_program "$program"
