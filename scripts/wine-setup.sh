@@ -129,7 +129,7 @@ release_entry() {
 # qemu-i386 from the backports suite of the machine's release, into FOLDER; prints its path.
 fetch_backports_qemu() {
     local folder=$1 codename entry
-    # The machine's own file, which shellcheck cannot follow where it runs.
+    # /etc/os-release is the machine's file, not one of the project's for shellcheck to follow.
     # shellcheck source=/dev/null
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [ -n "$codename" ] || return 1
