@@ -1,6 +1,8 @@
 # The two commands a newcomer needs: `make demo` and `make test`. Each installs what it needs.
 #
-#   make test           the test suite (warnings as errors), then a short fuzz run
+#   make test           the test suite (warnings as errors), every shell script through
+#                       shellcheck, then a short fuzz run
+#   make check-shell    every shell script through shellcheck
 #   make test-sanitize  the test suite built with AddressSanitizer and UBSan
 #   make fuzz           fuzzing for FUZZ_SECONDS (60 by default)
 #   make bench          speed, system calls and memory, built with optimisation
@@ -37,10 +39,12 @@ TEST_FUZZ_SECONDS ?= 20
 WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-i686
 # wine32's loader runs the program (under qemu where the kernel runs no 32-bit code; a qemu new
 # enough for it comes from Debian's backports, see scripts/wine-setup.sh), wine64 runs wine's
-# own services; xmllint (libxml2-utils) reads the manifest back out of the program; the tests
-# run wine in UTF-8 locales that `locales` makes; jq reads GoogleTest's report of the door's
-# tests.
-WINE_PACKAGES = wine wine32:i386 wine64 libxml2-utils locales jq
+# own services; the tests run wine in UTF-8 locales that `locales` makes; jq reads GoogleTest's
+# report of the door's tests.
+WINE_PACKAGES = wine wine32:i386 wine64 locales jq
+# The program's resources read back: wrestool and icotool (icoutils) take out the manifest and
+# the icon, xmllint (libxml2-utils) reads the manifest, pefile the version information.
+WINDOWS_CHECK_PACKAGES = icoutils libxml2-utils python3-pefile
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 # Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
@@ -72,9 +76,14 @@ demo: build
 	@echo "repaired copy: $(BUILD)/demo/hill.dat._at"
 	@echo "land picture:  $(BUILD)/demo/hill.dat.bmp"
 
-test: build
+test: build check-shell
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+.PHONY: check-shell
+check-shell:
+	@bash scripts/ensure-packages.sh shellcheck git
+	bash scripts/check-shell.sh
 
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DMISSIONFIX_WERROR=ON -DMISSIONFIX_SANITIZE=address,undefined
@@ -122,7 +131,7 @@ windows-door-tests:
 	cmake --build $(WINDOWS_DOOR_BUILD) -j$(JOBS) --target door_tests code-page-tables
 
 test-windows: build windows windows-door-tests
-	@bash scripts/ensure-packages.sh $(WINE_PACKAGES)
+	@bash scripts/ensure-packages.sh $(WINE_PACKAGES) $(WINDOWS_CHECK_PACKAGES)
 	JOBS=$(JOBS) bash scripts/test-windows.sh $(BUILD) $(WINDOWS_BUILD) \
 	    $(WINDOWS_DOOR_BUILD)/tests/door/door_tests.exe
 
@@ -166,7 +175,9 @@ dist: build dist-programs web
 	@bash scripts/ensure-packages.sh zip pandoc
 	bash scripts/make-dist.sh $(WINDOWS_BUILD) $(DIST_LINUX_BUILD) $(BUILD) $(DIST) $(WEB_BUILD)
 
+# diffoscope says what differs, inside the archives too (unzip's zipinfo lists a zip's members).
 check-reproducible: dist
+	@bash scripts/ensure-packages.sh diffoscope-minimal unzip
 	JOBS=$(JOBS) bash scripts/check-reproducible.sh $(DIST) $(BUILD)
 
 clean:

@@ -34,6 +34,12 @@ trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
+# The inputs that once found something, when there are any.
+regressions=()
+if [ -d "$here/regressions" ]; then
+    regressions=("$here/regressions")
+fi
+
 echo "fuzzing for $seconds s (corpus $corpus, findings in $findings)"
 # -max_len leaves room above the largest seed; without it libFuzzer would cut every input at
 # 1 MiB, short of a whole mission, and never reach the picture.
@@ -44,5 +50,5 @@ echo "fuzzing for $seconds s (corpus $corpus, findings in $findings)"
     -dict="$here/mission.dict" \
     -artifact_prefix="$findings/" \
     -print_final_stats=1 \
-    "$corpus" "$seeds" $(ls -d "$here/regressions" 2>/dev/null)
+    "$corpus" "$seeds" "${regressions[@]}"
 echo "fuzzing found nothing in $seconds s"

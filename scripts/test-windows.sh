@@ -63,15 +63,17 @@ check_program() {
         esac
     done
     echo "$1: 32-bit console program, needs only kernel32.dll and msvcrt.dll"
-    # Its manifest, its version information, and stripped as a release build.
+    # Its manifest, its version information, and stripped as a release build; then that check
+    # itself, on copies of the program with a fault put in.
     bash "$here/check-windows-release.sh" "$1"
+    bash "$here/test-check-windows-release.sh" "$1"
 }
 
 check_program "$program"
 [ -f "$door" ] || fail "$door is missing (make windows-door-tests builds it)"
 door_headers=$(check_console_pe32 "$door") || exit 1
 echo "$door: 32-bit console program ($(file -b "$door" | cut -d, -f1)), needs" \
-    $(imported_dlls "$door_headers" | sort -f)
+    "$(imported_dlls "$door_headers" | sort -f | paste -sd ' ')"
 
 bash "$here/test-wine-setup.sh"
 
@@ -90,8 +92,9 @@ run_door_tests() {
     rm -f "$(dirname "$door")/$json"
     (cd "$(dirname "$door")" && LC_ALL=$locale timeout -k 10 "$DOOR_TIMEOUT" "$WINE_RUN" "$door" \
         --gtest_color=no --gtest_output="json:$json" "$@" </dev/null) 2>&1 | tr -d '\r' || status=$?
-    [ "$status" -ne 124 ] && [ "$status" -ne 137 ] ||
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
         fail "the Windows door's unit tests hung: still running after $DOOR_TIMEOUT s"
+    fi
     # GoogleTest's own report: how many ran, failed and were skipped.
     counts=$(jq -r '[.tests, .failures,
                      ([.testsuites[].testsuite[] | select(.result == "SKIPPED")] | length)]
@@ -100,8 +103,9 @@ run_door_tests() {
     read -r ran failed skipped <<<"$counts"
     echo "door tests in $locale: $ran tests ran, $((ran - failed - skipped)) passed, $failed" \
         "failed, $skipped skipped, in $((SECONDS - started)) s: $door under $WINE_DESCRIPTION"
-    [ "$status" -eq 0 ] && [ "$failed" -eq 0 ] && [ "$ran" -gt 0 ] ||
+    if [ "$status" -ne 0 ] || [ "$failed" -ne 0 ] || [ "$ran" -eq 0 ]; then
         fail "the Windows door's unit tests FAILED (see above)"
+    fi
 }
 run_door_tests en_US.UTF-8
 # The system's own ANSI code page, as the program takes it, once more as a double-byte page:

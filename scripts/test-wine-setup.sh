@@ -22,8 +22,11 @@ fi
 # A stand-in emulator that answers for its version and runs nothing.
 fake_qemu() {
     local version=$1 path=$work/qemu-$1
-    printf '#!/bin/sh\n[ "$1" = --version ] && echo "qemu-i386 version %s" && exit 0\nexit 1\n' \
-        "$version" >"$path"
+    cat >"$path" <<EOF
+#!/bin/sh
+[ "\$1" = --version ] && echo "qemu-i386 version $version" && exit 0
+exit 1
+EOF
     chmod +x "$path"
     echo "$path"
 }

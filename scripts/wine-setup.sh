@@ -129,6 +129,8 @@ release_entry() {
 # qemu-i386 from the backports suite of the machine's release, into FOLDER; prints its path.
 fetch_backports_qemu() {
     local folder=$1 codename entry
+    # /etc/os-release is the machine's file, not one of the project's for shellcheck to follow.
+    # shellcheck source=/dev/null
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [ -n "$codename" ] || return 1
     entry=$(release_entry "$codename") || {
@@ -243,6 +245,9 @@ wine_setup() {
 
     local started=$SECONDS wine_version mode
     wine_version=$(/usr/lib/wine/wine64 --version 2>/dev/null || "$WINE_SYSTEM_LOADER" --version 2>/dev/null)
+    # WINE_DESCRIPTION is read by the scripts that source this one, which shellcheck does not see
+    # when it checks this file alone.
+    # shellcheck disable=SC2034
     if kernel_runs_32_bit_code; then
         mode=native
         export WINEARCH=win32 WINEPREFIX=$windows_build/wine-prefix
