@@ -18,7 +18,9 @@
 # gave (a lane's next stage waits for it, and make would not start a target after a failed
 # one), and STAGE, which fails when the stage failed, so that make names every failed stage
 # and, going on (--keep-going), fails the whole run.
-LANE_WINDOWS_AND_PAGE := test-web test-windows check-reproducible
+# test-windows first: the names it has the Windows program write under wine
+# (build-win32/web-codepages.json) are compared with the page's by test-web.
+LANE_WINDOWS_AND_PAGE := test-windows test-web check-reproducible
 LANE_LINUX := test-i686 test-sanitize
 STAGES := $(LANE_WINDOWS_AND_PAGE) $(LANE_LINUX)
 LOGS := build-ci
@@ -32,8 +34,8 @@ SHELL := bash
 all: $(STAGES) summary
 
 # Each lane's stages in order.
-$(LOGS)/test-windows.status: | $(LOGS)/test-web.status
-$(LOGS)/check-reproducible.status: | $(LOGS)/test-windows.status
+$(LOGS)/test-web.status: | $(LOGS)/test-windows.status
+$(LOGS)/check-reproducible.status: | $(LOGS)/test-web.status
 $(LOGS)/test-sanitize.status: | $(LOGS)/test-i686.status
 
 # The stage's make runs outside this one: without its flags (--keep-going would change what a
