@@ -1,7 +1,7 @@
-# Puts missionfix.html together (cmake -P): page.html with the style, the page's script and
-# the worker's script put in where it names them. The worker's script is the core's module,
-# its WebAssembly as base64 text (missionfixWasm, which worker.js decodes and hands to the
-# module), the code-page tables (TABLES, packed by pack_code_pages.mjs), the code pages
+# Puts missionfix.html together (cmake -P): page.html with the style, the core's WebAssembly as
+# base64 text (which the page compiles once and hands to each worker it starts), the page's
+# script and the worker's script put in where it names them. The worker's script is the core's
+# module, the code-page tables (TABLES, packed by pack_code_pages.mjs), the code pages
 # (code_pages.js and CODE_PAGES, their list, made by code_page_list.mjs), the calls between page
 # and worker (calls.js) and worker.js; the page's own script is the code pages, the calls, the
 # zip writer of its "Download all" (zip.js) and page.js.
@@ -34,7 +34,7 @@ function(inert_in_script name)
 endfunction()
 # The list after code_pages.js, whose 'use strict' must open the page's script to hold for it all.
 set(code_pages "${code_pages}\n${code_page_list}")
-set(worker_script "${core}\nconst missionfixWasm = '${wasm}';\n${code_page_tables}\n${code_pages}\n${calls}\n${worker}")
+set(worker_script "${core}\n${code_page_tables}\n${code_pages}\n${calls}\n${worker}")
 set(script "${code_pages}\n${calls}\n${zip}\n${script}")
 inert_in_script(worker_script)
 inert_in_script(script)
@@ -43,4 +43,5 @@ string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
 string(REPLACE "@STYLE@" "${style}" page "${page}")
 string(REPLACE "@PAGE_SCRIPT@" "${script}" page "${page}")
 string(REPLACE "@WORKER_SCRIPT@" "${worker_script}" page "${page}")
+string(REPLACE "@CORE_WASM@" "${wasm}" page "${page}")
 file(WRITE ${OUTPUT} "${page}")

@@ -455,6 +455,11 @@ function showResult(entry, result) {
 // once.
 const workerUrl = URL.createObjectURL(new Blob([pageElement('worker-source', HTMLScriptElement).text],
                                                {type: 'text/javascript'}));
+// The core's WebAssembly, compiled once for every worker: a module left to load it would fetch
+// it, which file:// and the page's content policy refuse, and a worker started on the module
+// the others ran starts at once, on code the browser has made faster as they ran.
+const coreModule = WebAssembly.compile(
+  Uint8Array.from(atob(pageElement('core-wasm', HTMLScriptElement).text), (c) => c.charCodeAt(0)));
 // The page's folder of its own files, where the browser gives the worker private files (worker.js
 // says so), named for this page and locked for as long as it is open, so that a page opened
 // later removes it only once this one is gone.
@@ -483,7 +488,9 @@ function startWorker(emptied) {
     failed(event.message || 'the page\'s worker failed');
   };
   started.onmessageerror = () => failed('the page\'s worker sent what the page cannot read');
-  const ready = folderLock.then(() => calls.call('start', [{folder, sink: sinkChosen, emptied}]));
+  const ready = Promise.all([coreModule, folderLock])
+    .then(([core]) => calls.call('start', [{core, folder, sink: sinkChosen, emptied,
+                                            codePage: Number(select.value)}]));
   return {worker: started, calls, ready};
 }
 

@@ -1,5 +1,6 @@
 // The page's streams over the worker (web/worker.js, Module.missionfixBridge): the mission's
-// source and the outputs' sinks as the three calls the core makes into JavaScript. The state of
+// source and the outputs' sinks as the three calls the core makes into JavaScript, the two that
+// wait (for a piece, for a sink to take bytes) suspending the core (Asyncify). The state of
 // the reading and of the outputs is the streams' (page_streams.h); the worker only moves
 // buffers and keeps the outputs' bytes.
 #include "web/page_imports.h"
@@ -28,22 +29,24 @@ EM_ASYNC_JS(double, missionfix_take_mission_piece,
                 }
             });
 
-// Hands `count` parts of the output `output` to its sink, laid end to end from `position`:
-// `parts` holds each part's address and length in the core's memory. Answers 1, or 0 when the
-// sink cannot keep them.
-EM_JS(int, missionfix_write_output,
-      (int output, double position, const std::uint32_t* parts, unsigned count), {
-          try {
-              const views = [];
-              for (let i = 0; i < count; ++i) {
-                  const at = HEAPU32[(parts >> 2) + 2 * i];
-                  views.push(HEAPU8.subarray(at, at + HEAPU32[(parts >> 2) + 2 * i + 1]));
-              }
-              return Module['missionfixBridge'].writeOutput(output, position, views) ? 1 : 0;
-          } catch (error) {
-              return 0;
-          }
-      });
+// Hands `count` parts of the output `output` to its sink, laid end to end from `position`, and
+// waits until the sink has them (it may still be opening, or writing them): `parts` holds each
+// part's address and length in the core's memory, which stays as it is while the core waits.
+// Answers 1, or 0 when the sink cannot keep them; a rejection would leave the core suspended for
+// ever, so any failure is a refusal.
+EM_ASYNC_JS(int, missionfix_write_output,
+            (int output, double position, const std::uint32_t* parts, unsigned count), {
+                try {
+                    const views = [];
+                    for (let i = 0; i < count; ++i) {
+                        const at = HEAPU32[(parts >> 2) + 2 * i];
+                        views.push(HEAPU8.subarray(at, at + HEAPU32[(parts >> 2) + 2 * i + 1]));
+                    }
+                    return (await Module['missionfixBridge'].writeOutput(output, position, views)) ? 1 : 0;
+                } catch (error) {
+                    return 0;
+                }
+            });
 
 } // namespace
 

@@ -64,8 +64,19 @@ inline constexpr std::int64_t kLargeMission =
 // holds fewer pieces, which more than pays for the buffers.
 inline constexpr PageStreamShape kLargeShape{{kMebibyte, 16}, {4 * kMebibyte, 8, 8}};
 
-constexpr PageStreamShape shapeFor(std::int64_t missionSize) {
-    return missionSize >= kLargeMission ? kLargeShape : kShape;
+// Where the outputs go: Blobs, or files written in place. A file takes a hand-over while the
+// mission is read as cheaply as at the end, and the worker then holds less: its outputs are
+// handed over as they are written, whatever the mission (a 64 MiB mission took 10 to 20 % less
+// time so in Firefox).
+enum class Sinks { blobs, files };
+inline constexpr HandOver kFileOutputs = kLargeShape.outputs;
+
+constexpr PageStreamShape shapeFor(std::int64_t missionSize, Sinks sinks = Sinks::blobs) {
+    PageStreamShape shape = missionSize >= kLargeMission ? kLargeShape : kShape;
+    if (sinks == Sinks::files) {
+        shape.outputs = kFileOutputs;
+    }
+    return shape;
 }
 
 // Where the mission's bytes come from: the page reads the browser's File for the worker.

@@ -14,6 +14,7 @@
 #include "text/utf.h"
 #include "web/page_imports.h"
 #include "web/page_streams.h"
+#include "web/warm_up.h"
 
 #include <emscripten/emscripten.h>
 
@@ -78,15 +79,16 @@ EMSCRIPTEN_KEEPALIVE std::uint16_t* missionfix_web_code_page_table() {
 }
 
 // Repairs the mission `name` of `size` bytes, which the worker reads for it, and draws its
-// land into the worker's outputs; answers the result line as the console shows it: "OK!", or
-// "FAIL:" and the message. The core suspends in its reads (Asyncify): the worker calls this
-// with ccall's async option.
-EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, double size) {
+// land into the worker's outputs, whose sinks are files (1) or Blobs (0); answers the result
+// line as the console shows it: "OK!", or "FAIL:" and the message. The core suspends in its
+// reads and hand-overs (Asyncify): the worker calls this with ccall's async option.
+EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, double size, int files) {
     if (std::string failure = web::outputNameFailure(name); !failure.empty()) {
         return web::answered(failureLine(failure));
     }
     const auto missionSize = static_cast<std::int64_t>(size);
-    const web::PageStreamShape shape = web::shapeFor(missionSize);
+    const web::PageStreamShape shape =
+        web::shapeFor(missionSize, files != 0 ? web::Sinks::files : web::Sinks::blobs);
     web::PageMissionSource source;
     web::ReadAheadStream mission(source, missionSize, shape.reading);
     web::PageOutputSink repairedSink(web::PageOutput::repairedCopy);
@@ -95,6 +97,14 @@ EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, double siz
     web::HandOverStream picture(pictureSink, shape.outputs);
     return web::answered(
         runMission(mission, missionNameOf(name), repaired, picture, web::tableCodePage).line);
+}
+
+// Runs the core once on a mission of its own, in memory, and lets it go: a new worker's
+// WebAssembly runs slowly at first, as the browser makes its code faster only once it has run
+// (a typical mission took 2 ms more on a new worker in Chromium), and this memory, written once,
+// is what the first mission's run takes again.
+EMSCRIPTEN_KEEPALIVE void missionfix_web_warm_up() {
+    (void)web::warmUp(web::tableCodePage);
 }
 
 // The largest mission the page takes, in bytes.

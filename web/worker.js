@@ -5,8 +5,9 @@
 // and what is handed over: here, buffers are moved and the outputs' bytes kept.
 //
 // Its calls (calls.js), made by the page:
-//   start({folder, sink, keep}) once, answered when the core is ready: {largest, sink}, the
-//     largest mission it takes in bytes and the sink its outputs go to;
+//   start({core, folder, sink, emptied, codePage}) once, with the core's WebAssembly compiled by
+//     the page and the code page chosen there, answered when the core is ready: {largest, sink},
+//     the largest mission it takes in bytes and the sink its outputs go to;
 //   repair({run, name, size, codePage}): {line, codePage, holdingPages, outputs} once the
 //     mission is repaired or has failed: the result line as the console shows it, the code page
 //     the NAME chunk was written in, when the name lost characters to '?' there the pages that
@@ -50,11 +51,14 @@ class BlobSink {
    */
   write(position, views) {
     // Making the Blob copies the bytes, which are the core's only during the call.
-    this.parts.push({position, blob: new Blob(/** @type {BlobPart[]} */ (views))});
+    this.parts.push({position, blob: new Blob(/** @type {BlobPart[]} */ (views), {type: this.type})});
     return true;
   }
 
   async finish() {
+    // An output held whole until closed came in one part, the output itself: a Blob of it would
+    // cost as much again as a Blob of its bytes.
+    if (this.parts.length === 1) return this.parts[0].blob;
     this.parts.sort((a, b) => a.position - b.position);
     return new Blob(this.parts.map((part) => part.blob), {type: this.type});
   }
@@ -110,7 +114,7 @@ class PrivateFileSink {
   }
 
   async finish() {
-    this.access.flush();
+    // Closing writes what the handle still holds.
     this.access.close();
     return this.handle.getFile();
   }
@@ -129,16 +133,23 @@ class PrivateFileSink {
 /** @type {FileSystemDirectoryHandle | null} */
 let privateFolder = null;
 
+// The run's two sinks, each a promise: a file opens while the mission is read.
 /**
  * @param {number} run
- * @returns {Promise<OutputSink[]>}
+ * @returns {Promise<OutputSink>[]}
  */
-async function openSinks(run) {
+function openSinks(run) {
   if (!privateFolder) {
-    return [new BlobSink('application/octet-stream'), new BlobSink('image/bmp')];
+    return [new BlobSink('application/octet-stream'), new BlobSink('image/bmp')].map((sink) =>
+      Promise.resolve(sink));
   }
   const folder = privateFolder;
-  return Promise.all(privateNames(run).map((name) => PrivateFileSink.open(folder, name)));
+  return privateNames(run).map((name) => PrivateFileSink.open(folder, name));
+}
+
+/** @param {Promise<OutputSink>[]} sinks */
+function discardSinks(sinks) {
+  for (const sink of sinks) sink.then((opened) => opened.discard(), () => {});
 }
 
 /** @param {number} run */
@@ -215,8 +226,8 @@ const tables = new Map();
 /** @type {ArrayBuffer[]} the read buffers back from the page, for the next reads */
 const readBuffers = [];
 
-// The run whose mission the core reads, and the pieces asked for it by slot.
-/** @type {{run: number, slots: Promise<MissionPiece>[], sinks: OutputSink[]} | null} */
+// The run whose mission the core reads, the pieces asked for it by slot, and its sinks.
+/** @type {{run: number, slots: Promise<MissionPiece>[], sinks: Promise<OutputSink>[]} | null} */
 let atWork = null;
 
 // What the core calls (page_imports.cpp): Module.missionfixBridge.
@@ -253,25 +264,26 @@ const bridge = {
    * @param {number} position
    * @param {Uint8Array[]} views
    */
-  writeOutput(output, position, views) {
-    return /** @type {NonNullable<typeof atWork>} */ (atWork).sinks[output].write(position, views);
+  async writeOutput(output, position, views) {
+    const sink = await /** @type {NonNullable<typeof atWork>} */ (atWork).sinks[output];
+    return sink.write(position, views);
   },
 };
 
-function wasmBinary() {
-  const text = atob(missionfixWasm);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-  return bytes;
-}
-
-async function startCore() {
+// The core on the module the page compiled (compiled once for every worker, so that a new
+// worker starts on code already made, and made faster by the browser as it ran in the others).
+/** @param {WebAssembly.Module} module */
+async function startCore(module) {
   /** @type {(error: Error) => void} */
   let abort = () => {};
   coreAborted = new Promise((resolve, reject) => (abort = reject));
   coreAborted.catch(() => {});
   core = await createMissionfix({
-    wasmBinary: wasmBinary(),
+    instantiateWasm: (imports, receive) => {
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module),
+                                                    (error) => abort(error));
+      return {};
+    },
     missionfixBridge: bridge,
     onAbort: (/** @type {unknown} */ what) => abort(new Error(String(what))),
   });
@@ -314,11 +326,18 @@ async function pagesHolding(name, chosen) {
 let largest = 0;
 
 const handlers = {
-  /** @param {{folder: string, sink: string, emptied: boolean}} options */
-  async start({folder, sink, emptied}) {
+  /**
+   * @param {{core: WebAssembly.Module, folder: string, sink: string, emptied: boolean,
+   *          codePage: number}} options
+   */
+  async start({core: module, folder, sink, emptied, codePage}) {
     const [folderOpened] = await Promise.all([
-      sink === 'blob' ? null : openPrivateFolder(folder, emptied), startCore()]);
+      sink === 'blob' ? null : openPrivateFolder(folder, emptied), startCore(module)]);
     privateFolder = folderOpened;
+    // The page's code page ready in the core, and its memory written through, before the first
+    // mission needs them.
+    await useCodePage(codePage);
+    core.ccall('missionfix_web_warm_up', null, [], []);
     largest = core.ccall('missionfix_web_largest_mission', 'number', [], []);
     return {largest, sink: privateFolder ? 'private' : 'blob'};
   },
@@ -327,27 +346,28 @@ const handlers = {
   async repair({run, name, size, codePage}) {
     if (size > largest) return {refused: {size, largest}};
     await useCodePage(codePage);
-    const sinks = await openSinks(run);
+    const sinks = openSinks(run);
     atWork = {run, slots: [], sinks};
     /** @type {string} */
     let line;
     try {
       line = await Promise.race([
-        core.ccall('missionfix_web_run', 'string', ['string', 'number'], [name, size], {async: true}),
+        core.ccall('missionfix_web_run', 'string', ['string', 'number', 'number'],
+                   [name, size, privateFolder ? 1 : 0], {async: true}),
         coreAborted]);
     } catch (error) {
-      sinks.forEach((sink) => sink.discard());
+      discardSinks(sinks);
       throw error;
     } finally {
       atWork = null;
     }
     if (line !== 'OK!') {
       // What the program would leave behind after a failure is not offered (see the README).
-      sinks.forEach((sink) => sink.discard());
+      discardSinks(sinks);
       return {line, codePage};
     }
     const holdingPages = nameKept(name) ? undefined : await pagesHolding(name, codePage);
-    const [repaired, picture] = await Promise.all(sinks.map((sink) => sink.finish()));
+    const [repaired, picture] = await Promise.all(sinks.map(async (sink) => (await sink).finish()));
     return {
       line, codePage, holdingPages,
       outputs: [

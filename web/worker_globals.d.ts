@@ -1,11 +1,11 @@
 // What the build puts into the worker's script before worker.js (assemble_page.cmake), for its
-// type check (tsconfig.worker.json): the core's module, as emscripten makes it, and its
-// WebAssembly as base64 text.
+// type check (tsconfig.worker.json): the core's module factory, as emscripten makes it.
 
 // The core's module factory (MODULARIZE, EXPORT_NAME=createMissionfix): the options it is given
 // and the module it answers, as far as worker.js uses them.
 declare function createMissionfix(options: {
-  wasmBinary: Uint8Array,
+  instantiateWasm: (imports: WebAssembly.Imports,
+                    receive: (instance: WebAssembly.Instance, module: WebAssembly.Module) => void) => object,
   missionfixBridge: object,
   onAbort: (what: unknown) => void,
 }): Promise<{
@@ -13,4 +13,3 @@ declare function createMissionfix(options: {
         options?: {async: boolean}): any,
   HEAPU8: Uint8Array,
 }>;
-declare const missionfixWasm: string;

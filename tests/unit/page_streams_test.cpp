@@ -14,6 +14,7 @@
 #include "tests/support/memory_stream.h"
 #include "tests/support/named_rows.h"
 #include "web/page_streams.h"
+#include "web/warm_up.h"
 
 #include <algorithm>
 #include <cstring>
@@ -418,9 +419,17 @@ TEST(PageStreamShape, TakesTheLargeShapeFromTheFirstMissionWhoseCopyWouldBeHande
     EXPECT_EQ(shapeFor(0).reading.ahead, kShape.reading.ahead);
 }
 
+TEST(PageStreamShape, WritesFilesAsTheyAreWrittenWhateverTheMission) {
+    for (const std::int64_t size : {std::int64_t{0}, kLargeMission - 1, kLargeMission}) {
+        SCOPED_TRACE(size);
+        const PageStreamShape files = shapeFor(size, Sinks::files);
+        EXPECT_EQ(files.outputs.piecesHeld, kFileOutputs.piecesHeld);
+        EXPECT_EQ(files.reading.ahead, shapeFor(size).reading.ahead) << "read as for Blobs";
+    }
+}
+
 TEST(PageStreamShape, EveryShapeHoldsTheLandThePictureIsReadBackFrom) {
-    for (const PageStreamShape& shape : {kShape, kLargeShape}) {
-        const HandOver& h = shape.outputs;
+    for (const HandOver& h : {kShape.outputs, kLargeShape.outputs, kFileOutputs}) {
         EXPECT_GE((h.piecesHeld + 1 - h.piecesPerHandOver) * h.pieceSize, kFixedLandBodySize);
     }
 }
@@ -591,11 +600,26 @@ TEST(RunsOnPageStreams, MissionsAtThePagesEdgesAsTheProgramRunsThem) {
         if (size == kLargeMission) {
             EXPECT_GT(page.repairedSink.writes.size(), 2u) << "handed over while written";
         }
+        if (size == std::int64_t{64} * 1024 * 1024) {
+            PageRun files(page.file, shapeFor(size, Sinks::files));
+            ASSERT_EQ(files.run().line, "OK!");
+            EXPECT_GT(files.repairedSink.writes.size(), 2u) << "files: handed over while written";
+            EXPECT_SAME_BYTES(files.repairedSink.output(), page.repairedSink.output());
+        }
         MemoryStream program(page.file), repaired, picture;
         ASSERT_EQ(runMission(program, "hill", repaired, picture, codePage1252()).line, "OK!");
         EXPECT_SAME_BYTES(page.repairedSink.output(), repaired.bytes());
         EXPECT_SAME_BYTES(page.pictureSink.output(), picture.bytes());
     }
+}
+
+// A new worker's warm-up runs the whole repair and picture, not a failure at the first chunk.
+TEST(WarmUp, RepairsAMissionOfItsOwnInTheEditorsForm) {
+    const std::vector<std::byte> mission = warmUpMission();
+    ASSERT_GE(mission.size(), kFileHeaderSize + kChunkHeaderSize);
+    EXPECT_EQ(std::memcmp(mission.data() + kFileHeaderSize, "GUID", 4), 0);
+    EXPECT_EQ(mission.size(), kFileHeaderSize + 4 * kChunkHeaderSize + kEditorLandBodySize);
+    EXPECT_EQ(warmUp(codePage1252()).line, "OK!");
 }
 
 } // namespace
