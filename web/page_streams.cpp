@@ -158,17 +158,20 @@ std::byte* HandOverStream::pieceAt(std::size_t index) {
     return pieces_[index].get();
 }
 
+HandOverStream::Place HandOverStream::placeOf(std::int64_t position, std::size_t count) const {
+    const auto pieceSize = static_cast<std::int64_t>(shape_.pieceSize);
+    const auto within = static_cast<std::size_t>(position % pieceSize);
+    return {static_cast<std::size_t>(position / pieceSize), within,
+            std::min(count, shape_.pieceSize - within)};
+}
+
 std::size_t HandOverStream::put(const std::byte* buffer, std::size_t count) {
     std::size_t moved = 0;
     while (moved < count && !refused_) {
-        const auto index =
-            static_cast<std::size_t>(position_ / static_cast<std::int64_t>(shape_.pieceSize));
+        const auto [index, within, n] = placeOf(position_, count - moved);
         if (handedOver(index)) {
             break;
         }
-        const auto within =
-            static_cast<std::size_t>(position_ % static_cast<std::int64_t>(shape_.pieceSize));
-        const std::size_t n = std::min(count - moved, shape_.pieceSize - within);
         std::byte* into = pieceAt(index) + within;
         if (buffer != nullptr) {
             std::memcpy(into, buffer + moved, n);
@@ -226,14 +229,10 @@ std::size_t HandOverStream::read(void* buffer, std::size_t count) {
     count = countBefore(size_, position_, count);
     std::size_t moved = 0;
     while (moved < count && !closed_) {
-        const auto index =
-            static_cast<std::size_t>(position_ / static_cast<std::int64_t>(shape_.pieceSize));
+        const auto [index, within, n] = placeOf(position_, count - moved);
         if (handedOver(index)) {
             break;
         }
-        const auto within =
-            static_cast<std::size_t>(position_ % static_cast<std::int64_t>(shape_.pieceSize));
-        const std::size_t n = std::min(count - moved, shape_.pieceSize - within);
         std::memcpy(into + moved, pieces_[index].get() + within, n);
         moved += n;
         position_ += static_cast<std::int64_t>(n);

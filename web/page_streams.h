@@ -171,6 +171,11 @@ class HandOverStream final : public TStream {
 
   private:
     bool handedOver(std::size_t index) const { return index >= 1 && index < handedUpTo_; }
+    // The piece the position is in, where in it, and how much of count is left in it.
+    struct Place {
+        std::size_t index, within, count;
+    };
+    Place placeOf(std::int64_t position, std::size_t count) const;
     std::byte* pieceAt(std::size_t index);
     // Writes count bytes from buffer at the position, or zeros for a null buffer.
     std::size_t put(const std::byte* buffer, std::size_t count);

@@ -1144,30 +1144,36 @@ with zipfile.ZipFile(sys.argv[1]) as z:
                        'a folder input: its own files, its subfolders counted once each');
     });
 
+    // A folder on disk dropped on the page, the browser's question whether the page may write
+    // there answered as given (headless, nobody answers it): its rows, once done, and whether the
+    // folder is as it was.
+    const dropFolder = async (/** @type {'granted' | 'denied'} */ answer) => {
+      const dropped = missionsFolder();
+      const before = contentsOf(dropped);
+      await page.clear();
+      await browser.evaluate((given) => {
+        // @ts-ignore: the permission calls of folder handles are missing from TypeScript's types.
+        FileSystemHandle.prototype.requestPermission = async () => given;
+      }, answer);
+      await /** @type {NonNullable<typeof browser.dropFiles>} */ (browser.dropFiles)('#drop', [dropped]);
+      await page.rowsSettled(3);
+      return {rows: await page.rowsShown(), untouched: () => assert.deepEqual(contentsOf(dropped), before,
+                                                                             'the folder is as it was')};
+    };
+
     it('takes a dropped folder\'s missions as rows with their downloads where it may not write there', async (t) => {
       if (!browser.dropFiles) {
         t.skip(`${browser.name}'s driver drops no files from the disk on a page`);
         return;
       }
-      const dropped = missionsFolder();
-      const before = contentsOf(dropped);
-      await page.clear();
-      // Headless, nobody answers the browser's question whether the page may write there: the
-      // answer is no.
-      await browser.evaluate(() => {
-        // @ts-ignore: the permission calls of folder handles are missing from TypeScript's types.
-        FileSystemHandle.prototype.requestPermission = async () => 'denied';
-      });
-      await browser.dropFiles('#drop', [dropped]);
-      await page.rowsSettled(3);
-      const rows = await page.rowsShown();
+      const {rows, untouched} = await dropFolder('denied');
       assert.deepEqual(rows.map((r) => r.name), ['editor-head.dat', 'editor.dat', 'fixed.dat'],
                        'the folder\'s missions, and not its subfolder\'s, nor the earlier copy');
       for (let i = 0; i < rows.length; ++i) await compareRow(rows[i], i);
       const [note] = await folderNotes();
       assert.match(note, expectedNote);
       assert.match(note, /offered as downloads: this browser does not let the page write into a folder/);
-      assert.deepEqual(contentsOf(dropped), before, 'the folder is as it was');
+      untouched();
     });
 
     it('fails each mission whose files the browser then refuses to write, and writes nothing', async (t) => {
@@ -1175,21 +1181,12 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         t.skip(`${browser.name}'s driver drops no files from the disk on a page`);
         return;
       }
-      const dropped = missionsFolder();
-      const before = contentsOf(dropped);
-      await page.clear();
       // The page is told yes, the browser itself says no when the files are written.
-      await browser.evaluate(() => {
-        // @ts-ignore: as above.
-        FileSystemHandle.prototype.requestPermission = async () => 'granted';
-      });
-      await browser.dropFiles('#drop', [dropped]);
-      await page.rowsSettled(3);
-      const rows = await page.rowsShown();
+      const {rows, untouched} = await dropFolder('granted');
       assert.deepEqual(rows.map((r) => r.line), rows.map((r) =>
         `FAIL:Cannot create file "${r.name}._at". Access is denied`), 'each fails creating its copy');
       for (const row of rows) assert.match(row.explain ?? '', /could not write this file into the folder/);
-      assert.deepEqual(contentsOf(dropped), before, 'the folder is as it was');
+      untouched();
     });
 
     // Chromium gives a folder to write into through its picker, which no test can answer, and
