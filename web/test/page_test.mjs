@@ -23,7 +23,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {execFileSync, spawnSync} from 'node:child_process';
-import {after, describe, it} from 'node:test';
+import {after, afterEach, describe, it} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
 import {launchBrowser} from './browsers.mjs';
@@ -103,6 +103,17 @@ after(async () => {
   if (server) await server.close();
   console.log(`${browser.name} ${browser.version} from ${from}: screenshots in ${artifacts}; ` +
               `all tests took ${((Date.now() - started) / 1000).toFixed(1)} s`);
+});
+
+// The console messages and exceptions of the run, each told as soon as the test during which it
+// came has ended, so that the check at the end of the run (which fails on any) can be traced.
+let messagesTold = 0;
+afterEach(async (t) => {
+  const messages = await browser.messages();
+  for (const message of messages.slice(messagesTold)) {
+    console.log(`# during "${t.name}": ${message.kind}: ${message.text}`);
+  }
+  messagesTold = messages.length;
 });
 
 /**
