@@ -42,6 +42,7 @@ const kLongestName = 255;
  * @property {number} codePage
  * @property {number} run
  * @property {string | null} readFailed
+ * @property {FileSystemDirectoryHandle | null} target  the folder its files are written into
  */
 
 /**
@@ -67,6 +68,11 @@ const sessionBar = pageElement('session', HTMLElement);
 const sessionSummary = pageElement('session-summary', HTMLSpanElement);
 const downloadAll = pageElement('download-all', HTMLButtonElement);
 const clear = pageElement('clear', HTMLButtonElement);
+const pickFolder = pageElement('pick-folder', HTMLButtonElement);
+const folderChoice = pageElement('folder-choice', HTMLSpanElement);
+const folderInput = pageElement('folder-files', HTMLInputElement);
+const folderHint = pageElement('folder-hint', HTMLParagraphElement);
+const folderList = pageElement('folders', HTMLUListElement);
 
 // The code page a Windows in the browser's language would have: the list's (code_pages.js).
 /** @param {string} language */
@@ -278,9 +284,14 @@ function explanationOf(entry, line) {
     return 'The file ends before a whole mission: it is cut short, or it is not a mission ' +
            'saved by the editor. Save it again in the editor, or choose the mission file itself.';
   }
-  const tooLong = /^FAIL:Cannot create file "(.*)"\. The filename or extension is too long\.$/s
+  const tooLong = /^FAIL:Cannot create file "(.*)"\. The filename or extension is too long$/s
     .exec(line);
   if (tooLong) return nameTooLong(tooLong[1]);
+  if (line.startsWith('FAIL:Cannot create file')) {
+    return 'The page could not write this file into the folder: it may be open in another ' +
+           'program, or a folder of that name may be there, or the browser no longer lets the ' +
+           'page write there. Close it or move it away, and repair the folder again.';
+  }
   if (line.startsWith('FAIL:Stream write error') || line.startsWith('FAIL:Out of memory')) {
     return 'The browser did not give the page the memory this mission needs. Close other tabs ' +
            'or clear the list, and try again; or use the missionfix program.';
@@ -308,8 +319,9 @@ function nameTooLong(output) {
 /**
  * @param {File} file
  * @param {boolean} folder
+ * @param {FileSystemDirectoryHandle | null} [target]  the folder to write its files into
  */
-function addRow(file, folder) {
+function addRow(file, folder, target = null) {
   const id = nextId++;
   const row = element('li', 'mission');
   row.dataset.name = file.name;
@@ -324,7 +336,7 @@ function addRow(file, folder) {
   // anew, and the mission is read as the file it was.
   /** @type {Row} */
   const entry = {id, row, line, bar, file, size: file.size, state: 'waiting', result: null,
-                 urls: new Map(), outputs: [], codePage: 0, run: 0, readFailed: null};
+                 urls: new Map(), outputs: [], codePage: 0, run: 0, readFailed: null, target};
   rows.set(id, entry);
   if (folder) {
     showFolder(entry);
@@ -501,6 +513,10 @@ function showResult(entry, result) {
       if (result.holdingPages) showNameLost(entry, result.holdingPages);
       entry.outputs = result.outputs ?? [];
       const [repaired, picture] = entry.outputs;
+      if (entry.target) {
+        row.append(element('p', 'written', 'Written into the folder ' + entry.target.name + ': ' +
+                           repaired.name + ', ' + picture.name + '.'));
+      }
       const links = element('p', 'downloads');
       links.append(download(entry, repaired), download(entry, picture));
       row.append(links);
@@ -604,7 +620,8 @@ async function repairRow(entry) {
   let result;
   try {
     await repairing.ready;
-    result = await repairing.calls.call('repair', [{run, name: file.name, size, codePage}]);
+    result = await repairing.calls.call('repair', [{run, name: file.name, size, codePage,
+                                                    folder: entry.target}]);
   } catch (error) {
     result = {line: 'FAIL:' + missionfixMessageOf(error), codePage};
     // Cleared meanwhile, when the worker is no longer this one: Clear started the next.
@@ -765,6 +782,7 @@ function clearSession() {
   for (const entry of rows.values()) forgetOutputs(entry);
   rows.clear();
   list.replaceChildren();
+  folderList.replaceChildren();
   forgetZip();
   ++clears;
   zipping = false;
@@ -846,6 +864,198 @@ worker.ready.then(({largest, sink}) => {
   showSession();
 }, (error) => say('The page could not start its repair code: ' + missionfixMessageOf(error)));
 
+// Folders in: each of a folder's missions becomes a row, its subfolders are not entered, and the
+// program's own outputs of another file there (NAME._XY, NAME.bmp, named by the core) are passed
+// by. Where the browser lets the page write into the folder (a folder handle with permission to
+// write: Chromium's folder picker, or a folder dropped there), each mission's repaired copy and
+// picture are written beside it under the program's names, as the program writes them; elsewhere
+// they are offered as downloads, as for missions chosen one by one.
+
+/**
+ * What a folder holds, as far as the page looks: its files and how many folders it holds.
+ * @typedef {{files: File[], folders: number}} FolderListing
+ */
+
+/**
+ * A folder handle's files and folders (the File System Access API).
+ * @param {FileSystemDirectoryHandle} handle
+ * @returns {Promise<FolderListing>}
+ */
+async function listHandle(handle) {
+  /** @type {File[]} */
+  const files = [];
+  let folders = 0;
+  // @ts-ignore: a folder's handle is an async iterable of its entries.
+  for await (const entry of handle.values()) {
+    if (entry.kind === 'file') files.push(await entry.getFile());
+    else ++folders;
+  }
+  return {files: byName(files), folders};
+}
+
+/**
+ * A folder entry's files and folders (a drop's webkitGetAsEntry), read in the batches the
+ * browser gives until it gives none.
+ * @param {FileSystemDirectoryEntry} entry
+ * @returns {Promise<FolderListing>}
+ */
+async function listEntry(entry) {
+  const reader = entry.createReader();
+  /** @type {File[]} */
+  const files = [];
+  let folders = 0;
+  for (;;) {
+    /** @type {FileSystemEntry[]} */
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (batch.length === 0) break;
+    for (const item of batch) {
+      if (item.isFile) {
+        const fileEntry = /** @type {FileSystemFileEntry} */ (item);
+        files.push(await new Promise((resolve, reject) => fileEntry.file(resolve, reject)));
+      } else {
+        ++folders;
+      }
+    }
+  }
+  return {files: byName(files), folders};
+}
+
+/**
+ * A folder input's files (webkitdirectory), which hold its subfolders' files too, each with its
+ * path from the folder chosen: the folder's own and the names of its subfolders.
+ * @param {File[]} chosen
+ * @returns {{name: string, listing: FolderListing}}
+ */
+function listInputFolder(chosen) {
+  /** @type {File[]} */
+  const files = [];
+  const folders = new Set();
+  let name = '';
+  for (const file of chosen) {
+    const parts = (file.webkitRelativePath || file.name).split('/');
+    name = parts[0];
+    if (parts.length <= 2) files.push(file);
+    else folders.add(parts[1]);
+  }
+  return {name, listing: {files: byName(files), folders: folders.size}};
+}
+
+/** @param {File[]} files */
+function byName(files) {
+  return files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+}
+
+// Whether the page may write into a folder the user gave: asked of the browser, which may ask
+// the user; any answer but yes is no.
+/** @param {FileSystemDirectoryHandle} handle */
+async function mayWrite(handle) {
+  const asked = {mode: 'readwrite'};
+  try {
+    // @ts-ignore: the permission calls of folder handles are missing from TypeScript's types.
+    if (await handle.queryPermission(asked) === 'granted') return true;
+    // @ts-ignore: as above.
+    return await handle.requestPermission(asked) === 'granted';
+  } catch (error) {
+    return false;
+  }
+}
+
+/**
+ * A folder taken: its missions become rows, written into the folder where the browser gives it to
+ * write into (`target`, once the user has answered the browser), and a line of the folders' list
+ * says what was taken, what passed by and where the files go.
+ * @param {string} name
+ * @param {Promise<FolderListing>} listing
+ * @param {Promise<FileSystemDirectoryHandle | null>} target
+ */
+async function takeFolder(name, listing, target = Promise.resolve(null)) {
+  const note = element('li', 'folder', 'Reading the folder ' + name + '…');
+  folderList.append(note);
+  const session = clears;
+  let listed;
+  /** @type {Set<string>} */
+  let outputs;
+  /** @type {FileSystemDirectoryHandle | null} */
+  let writable;
+  try {
+    listed = await listing;
+    outputs = await outputNamesOf(listed.files.map((file) => file.name));
+    note.textContent = 'Waiting for the browser\'s permission to write into the folder ' + name + '…';
+    writable = await target;
+  } catch (error) {
+    if (session === clears) {
+      note.textContent = 'The folder ' + name + ' could not be read: ' + missionfixMessageOf(error) +
+                         '. Drop or choose its missions instead.';
+    }
+    return;
+  }
+  if (session !== clears) return;
+  const missions = listed.files.filter((file) => !outputs.has(file.name.toLowerCase()));
+  const passed = [];
+  if (listed.folders > 0) passed.push(plural(listed.folders, 'subfolder', 'subfolders'));
+  const made = listed.files.length - missions.length;
+  if (made > 0) passed.push(plural(made, 'file', 'files') + ' the program made of another');
+  note.textContent = 'Folder ' + name + ': ' + plural(missions.length, 'mission', 'missions') +
+    (passed.length > 0 ? '; passed by: ' + passed.join(' and ') : '') + '. ' +
+    (writable ? 'Each repaired copy and picture is written into the folder, beside its mission, ' +
+              'and offered as a download too.' :
+              'The repaired copies and pictures are offered as downloads: this browser does not ' +
+              'let the page write into a folder. Download all saves them in one zip.');
+  for (const file of missions) addRow(file, false, writable);
+  showSession();
+}
+
+/**
+ * The folder handle, once the browser says whether the page may write into it.
+ * @param {FileSystemDirectoryHandle} handle
+ */
+async function writableFolder(handle) {
+  return await mayWrite(handle) ? handle : null;
+}
+
+// The names of the program's outputs of files of these names, in the code page chosen, as the
+// core names them, in lower case (a folder on Windows tells names apart so).
+/** @param {string[]} names */
+async function outputNamesOf(names) {
+  const asking = worker;
+  await asking.ready;
+  /** @type {[string, string][]} */
+  const outputs = await asking.calls.call('names', [{names, codePage: Number(select.value)}]);
+  return new Set(outputs.flat().map((output) => output.toLowerCase()));
+}
+
+// The folder picker, where the browser has one that gives a folder to write into; else a folder
+// input, whose files are offered as downloads.
+// @ts-ignore: showDirectoryPicker is missing from TypeScript's types.
+if (typeof window.showDirectoryPicker === 'function') {
+  pickFolder.hidden = false;
+  folderHint.textContent = 'Repair a folder writes each mission\'s repaired copy and picture ' +
+                           'into the folder, beside it, as the program does.';
+  folderHint.hidden = false;
+} else if ('webkitdirectory' in HTMLInputElement.prototype) {
+  folderChoice.hidden = false;
+  folderHint.textContent = 'This browser does not let the page write into a folder: a folder\'s ' +
+                           'repaired copies and pictures are offered as downloads.';
+  folderHint.hidden = false;
+}
+pickFolder.addEventListener('click', async () => {
+  /** @type {FileSystemDirectoryHandle} */
+  let handle;
+  try {
+    // @ts-ignore: as above.
+    handle = await window.showDirectoryPicker({mode: 'readwrite'});
+  } catch (error) {
+    // Cancelled: nothing to take.
+    return;
+  }
+  takeFolder(handle.name, listHandle(handle), writableFolder(handle));
+});
+folderInput.addEventListener('change', () => {
+  const {name, listing} = listInputFolder(Array.from(folderInput.files ?? []));
+  folderInput.value = '';
+  if (name) takeFolder(name, Promise.resolve(listing));
+});
+
 // Missions in: each {file, folder}, a folder being known only where the browser says so (a
 // drop's entries).
 /** @param {{file: File, folder: boolean}[]} chosen */
@@ -859,17 +1069,50 @@ function filesOf(files) {
   return Array.from(files, (file) => ({file, folder: false}));
 }
 
-// A drop's files, with what the browser knows of each: a folder dropped is a File too, that
-// cannot be read. The entries are only there while the drop event runs.
+// A drop: its files taken as missions, and its folders as folders, by the handle the browser
+// gives where it has one (Chromium), so that the page may ask to write into it, else by the
+// entry. A folder the browser gives neither of is a row that says it is a folder. The items are
+// only there while the drop event runs: their handles and entries are asked for at once.
 /** @param {DataTransfer} transfer */
-function droppedFiles(transfer) {
+function takeDrop(transfer) {
   const items = Array.from(transfer.items || []).filter((item) => item.kind === 'file');
   const files = Array.from(transfer.files);
-  if (items.length !== files.length) return filesOf(files);
-  return files.map((file, i) => {
+  if (items.length !== files.length) {
+    take(filesOf(files));
+    return;
+  }
+  /** @type {{file: File, folder: boolean}[]} */
+  const chosen = [];
+  files.forEach((file, i) => {
     const entry = 'webkitGetAsEntry' in items[i] ? items[i].webkitGetAsEntry() : null;
-    return {file, folder: Boolean(entry && entry.isDirectory)};
+    if (!entry || !entry.isDirectory) {
+      chosen.push({file, folder: Boolean(entry && entry.isDirectory)});
+      return;
+    }
+    // @ts-ignore: getAsFileSystemHandle is missing from TypeScript's types.
+    const handle = items[i].getAsFileSystemHandle ? items[i].getAsFileSystemHandle() : null;
+    if (handle) {
+      takeDroppedHandle(file.name, handle);
+    } else {
+      takeFolder(file.name, listEntry(/** @type {FileSystemDirectoryEntry} */ (entry)));
+    }
   });
+  take(chosen);
+}
+
+/**
+ * @param {string} name
+ * @param {Promise<FileSystemDirectoryHandle>} handle
+ */
+async function takeDroppedHandle(name, handle) {
+  let folder;
+  try {
+    folder = await handle;
+  } catch (error) {
+    takeFolder(name, Promise.reject(error));
+    return;
+  }
+  takeFolder(name, listHandle(folder), writableFolder(folder));
 }
 
 input.addEventListener('change', () => {
@@ -885,23 +1128,25 @@ drop.addEventListener('dragleave', () => drop.classList.remove('over'));
 drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  if (event.dataTransfer) take(droppedFiles(event.dataTransfer));
+  if (event.dataTransfer) takeDrop(event.dataTransfer);
 });
 // A file dropped beside the zone is taken too, instead of the browser opening it.
 document.addEventListener('dragover', (event) => event.preventDefault());
 document.addEventListener('drop', (event) => {
   if (!(event.target instanceof Node && drop.contains(event.target))) {
     event.preventDefault();
-    if (event.dataTransfer) take(droppedFiles(event.dataTransfer));
+    if (event.dataTransfer) takeDrop(event.dataTransfer);
   }
 });
 downloadAll.addEventListener('click', () => downloadAllAsZip());
 clear.addEventListener('click', clearSession);
 
+// A row whose files were written into its folder has them saved there.
 function somethingToLose() {
   return Array.from(rows.values()).some((entry) =>
     entry.state === 'waiting' || entry.state === 'working' ||
-    (entry.state === 'ok' && entry.outputs.some((output) => !savedOutputs.has(output.blob))));
+    (entry.state === 'ok' && !entry.target &&
+     entry.outputs.some((output) => !savedOutputs.has(output.blob))));
 }
 addEventListener('beforeunload', (event) => {
   if (!somethingToLose()) return;

@@ -133,6 +133,10 @@ std::int64_t ReadAheadStream::seek(std::int64_t offset, SeekOrigin origin) {
     return position_;
 }
 
+bool RefusingSink::write(std::int64_t, std::span<const std::span<const std::byte>>) {
+    throw EFCreateError(message_);
+}
+
 HandOverStream::HandOverStream(OutputSink& sink, HandOver shape) : sink_(sink), shape_(shape) {
     assert(shape.pieceSize > 0 && shape.piecesPerHandOver > 0 &&
            shape.piecesPerHandOver <= shape.piecesHeld + 1);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace missionfix::web {
@@ -134,6 +135,19 @@ class OutputSink {
     // when it cannot keep them. The bytes are the sink's to copy during the call only.
     virtual bool write(std::int64_t position,
                        std::span<const std::span<const std::byte>> parts) = 0;
+};
+
+// An output whose file cannot be created (a folder of its name, say): its first hand-over is
+// the EFCreateError of the message, as the program's creating it would be. The worker knows so
+// before the run, where the program would learn it only when it comes to create the file.
+class RefusingSink final : public OutputSink {
+  public:
+    explicit RefusingSink(std::string message) : message_(std::move(message)) {}
+
+    bool write(std::int64_t position, std::span<const std::span<const std::byte>> parts) override;
+
+  private:
+    std::string message_;
 };
 
 // An output, empty at first, written and read at any position it still holds (see HandOver):

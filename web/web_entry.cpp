@@ -47,8 +47,9 @@ bool fitsFileSystems(const std::string& name) {
     return name.size() <= kLongestFileName && text::toUtf16(name).size() <= kLongestFileName;
 }
 
-// What the Windows program says when it cannot create a file under a name that long.
-constexpr const char* kNameTooLong = "The filename or extension is too long.";
+// What the Windows program says when it cannot create a file under a name that long (the
+// system's text, its full stop dropped as the program drops it).
+constexpr const char* kNameTooLong = "The filename or extension is too long";
 
 // The program creates the repaired copy before it reads the mission, and the picture after the
 // repair; a name that is too long fails where the program would fail to create that file.
@@ -83,11 +84,20 @@ EMSCRIPTEN_KEEPALIVE std::uint16_t* missionfix_web_code_page_table() {
 // line as the console shows it: "OK!", or "FAIL:" and the message. The outputs are named for
 // `name`, the NAME chunk is made of `composed`, the same name composed (NFC) by the worker. The
 // core suspends in its reads and hand-overs (Asyncify): the worker calls this with ccall's async
-// option.
+// option. Where the outputs are files of a folder, the worker tries them first: copyRefused,
+// when not empty, is why the repaired copy cannot be created, which ends the run before it reads
+// anything, as the program's; pictureRefused why the picture cannot be, which ends it once the
+// copy is written.
 EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, const char* composed,
-                                                    double size, int files) {
+                                                    double size, int files,
+                                                    const char* copyRefused,
+                                                    const char* pictureRefused) {
     if (std::string failure = web::outputNameFailure(name); !failure.empty()) {
         return web::answered(failureLine(failure));
+    }
+    if (*copyRefused != '\0') {
+        return web::answered(failureLine(
+            cannotCreate(repairedCopyPathOf(name, web::tableCodePage), copyRefused).what()));
     }
     const auto missionSize = static_cast<std::int64_t>(size);
     const web::PageStreamShape shape =
@@ -96,8 +106,11 @@ EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, const char
     web::ReadAheadStream mission(source, missionSize, shape.reading);
     web::PageOutputSink repairedSink(web::PageOutput::repairedCopy);
     web::PageOutputSink pictureSink(web::PageOutput::picture);
+    web::RefusingSink pictureRefusal(cannotCreate(landPicturePathOf(name), pictureRefused).what());
     web::HandOverStream repaired(repairedSink, shape.outputs);
-    web::HandOverStream picture(pictureSink, shape.outputs);
+    web::HandOverStream picture(
+        *pictureRefused != '\0' ? static_cast<web::OutputSink&>(pictureRefusal) : pictureSink,
+        shape.outputs);
     return web::answered(
         runMission(mission, missionNameOf(composed), repaired, picture, web::tableCodePage).line);
 }

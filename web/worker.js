@@ -8,11 +8,14 @@
 //   start({core, folder, sink, emptied, codePage}) once, with the core's WebAssembly compiled by
 //     the page and the code page chosen there, answered when the core is ready: {largest, sink},
 //     the largest mission it takes in bytes and the sink its outputs go to;
-//   repair({run, name, size, codePage}): {line, codePage, holdingPages, outputs} once the
+//   repair({run, name, size, codePage, folder}): {line, codePage, holdingPages, outputs} once the
 //     mission is repaired or has failed: the result line as the console shows it, the code page
 //     the NAME chunk was written in, when the name lost characters to '?' there the pages that
 //     hold it whole, and on "OK!" the two files as [{name, blob}]; or {refused: {size, largest}}
-//     for a mission too large;
+//     for a mission too large. With a folder (a handle the page may write into), the two files
+//     are written into it under their names, as the program writes them beside the mission;
+//   names({names, codePage}): the program's names of the two outputs of each file name, as
+//     [[repaired copy, picture]];
 //   forget({runs}): the page's own files of those runs are removed.
 // And the one call it makes of the page, while the core reads a mission:
 //   read({run, offset, length, buffer}): {buffer, length}, the buffer (moved both ways, not
@@ -32,8 +35,8 @@
 
 /** @typedef {{buffer: ArrayBuffer, length: number}} MissionPiece */
 
-/** @typedef {{write(position: number, views: Uint8Array[]): boolean, finish(): Promise<Blob>,
- *             discard(): void}} OutputSink */
+/** @typedef {{write(position: number, views: Uint8Array[]): boolean | Promise<boolean>,
+ *             finish(): Promise<Blob>, discard(): void}} OutputSink */
 
 // The outputs as a Blob of the pieces handed over, laid out by where they go: the first piece
 // comes last.
@@ -127,6 +130,98 @@ class PrivateFileSink {
     }
     this.folder.removeEntry(this.name).catch(() => {});
   }
+}
+
+// An output written into a file of a folder the user gave, through the browser's writable stream
+// of it, which replaces the file only when it is closed: a mission that fails leaves what was
+// there as it was (a file made for it is removed), and no other program sees half a file.
+class FolderFileSink {
+  /**
+   * The file opened for writing, made where it is not there yet.
+   * @param {FileSystemDirectoryHandle} folder
+   * @param {string} name
+   */
+  static async open(folder, name) {
+    // A name the folder could take as a path: refused, whatever the browser would make of it.
+    if (/[/\\]/.test(name) || name === '.' || name === '..') throw new TypeError('a name with a path in it');
+    let made = false;
+    let handle;
+    try {
+      handle = await folder.getFileHandle(name);
+    } catch (error) {
+      if (/** @type {Error} */ (error).name !== 'NotFoundError') throw error;
+      handle = await folder.getFileHandle(name, {create: true});
+      made = true;
+    }
+    try {
+      return new FolderFileSink(folder, name, handle, await handle.createWritable(), made);
+    } catch (error) {
+      if (made) folder.removeEntry(name).catch(() => {});
+      throw error;
+    }
+  }
+
+  /**
+   * @param {FileSystemDirectoryHandle} folder
+   * @param {string} name
+   * @param {FileSystemFileHandle} handle
+   * @param {FileSystemWritableFileStream} writable
+   * @param {boolean} made
+   */
+  constructor(folder, name, handle, writable, made) {
+    this.folder = folder;
+    this.name = name;
+    this.handle = handle;
+    this.writable = writable;
+    this.made = made;
+  }
+
+  /**
+   * @param {number} position
+   * @param {Uint8Array[]} views
+   */
+  async write(position, views) {
+    let at = position;
+    for (const view of views) {
+      // The core waits until the bytes are taken: its memory stays as it is meanwhile.
+      await this.writable.write({type: 'write', position: at, data: /** @type {BufferSource} */ (view)});
+      at += view.length;
+    }
+    return true;
+  }
+
+  async finish() {
+    await this.writable.close();
+    return this.handle.getFile();
+  }
+
+  discard() {
+    this.writable.abort().catch(() => {});
+    if (this.made) this.folder.removeEntry(this.name).catch(() => {});
+  }
+}
+
+// Why a file of a folder could not be made, in the words the Windows program gives for the
+// system's error when it cannot create a file (the system's texts, the full stop dropped as the
+// program drops it), by the browser's error.
+/** @type {Record<string, string>} */
+const kCreateFailures = {
+  NotAllowedError: 'Access is denied',
+  // A folder of the file's name.
+  TypeMismatchError: 'Access is denied',
+  NoModificationAllowedError:
+    'The process cannot access the file because it is being used by another process',
+  NotFoundError: 'The system cannot find the path specified',
+  QuotaExceededError: 'There is not enough space on the disk',
+  // A name the browser's file system refuses.
+  TypeError: 'The filename, directory name, or volume label syntax is incorrect',
+  InvalidModificationError: 'The filename, directory name, or volume label syntax is incorrect',
+};
+
+/** @param {unknown} error */
+function creationFailure(error) {
+  const name = error instanceof Error ? error.name : '';
+  return kCreateFailures[name] ?? missionfixMessageOf(error);
 }
 
 // The page's own folder of the private file system, or null where the outputs are Blobs.
@@ -325,6 +420,14 @@ async function pagesHolding(name, chosen) {
 
 let largest = 0;
 
+// The program's names of the repaired copy and the picture of the mission `name`, in the code
+// page in the core.
+/** @param {string} name */
+function outputNames(name) {
+  return [core.ccall('missionfix_web_repaired_name', 'string', ['string'], [name]),
+          core.ccall('missionfix_web_picture_name', 'string', ['string'], [name])];
+}
+
 const handlers = {
   /**
    * @param {{core: WebAssembly.Module, folder: string, sink: string, emptied: boolean,
@@ -342,11 +445,22 @@ const handlers = {
     return {largest, sink: privateFolder ? 'private' : 'blob'};
   },
 
-  /** @param {{run: number, name: string, size: number, codePage: number}} mission */
-  async repair({run, name, size, codePage}) {
+  /**
+   * @param {{run: number, name: string, size: number, codePage: number,
+   *          folder: FileSystemDirectoryHandle | null}} mission
+   */
+  async repair({run, name, size, codePage, folder}) {
     if (size > largest) return {refused: {size, largest}};
     await useCodePage(codePage);
-    const sinks = openSinks(run);
+    const names = outputNames(name);
+    // Into a folder: both files tried first, so that one the program could not create fails the
+    // run where the program's would (web_entry.cpp).
+    const refused = ['', ''];
+    const sinks = folder ? names.map((output, i) => FolderFileSink.open(folder, output).catch((error) => {
+      refused[i] = creationFailure(error);
+      return new BlobSink('application/octet-stream');
+    })) : openSinks(run);
+    if (folder) await Promise.all(sinks);
     atWork = {run, slots: [], sinks};
     // The name the NAME chunk is made of, composed (NFC): a browser on macOS gives a name as its
     // file system keeps it, decomposed (é as e and U+0301), whose marks no code page offered
@@ -356,8 +470,9 @@ const handlers = {
     let line;
     try {
       line = await Promise.race([
-        core.ccall('missionfix_web_run', 'string', ['string', 'string', 'number', 'number'],
-                   [name, composed, size, privateFolder ? 1 : 0], {async: true}),
+        core.ccall('missionfix_web_run', 'string',
+                   ['string', 'string', 'number', 'number', 'string', 'string'],
+                   [name, composed, size, privateFolder || folder ? 1 : 0, ...refused], {async: true}),
         coreAborted]);
     } catch (error) {
       discardSinks(sinks);
@@ -374,11 +489,14 @@ const handlers = {
     const [repaired, picture] = await Promise.all(sinks.map(async (sink) => (await sink).finish()));
     return {
       line, codePage, holdingPages,
-      outputs: [
-        {name: core.ccall('missionfix_web_repaired_name', 'string', ['string'], [name]), blob: repaired},
-        {name: core.ccall('missionfix_web_picture_name', 'string', ['string'], [name]), blob: picture},
-      ],
+      outputs: [{name: names[0], blob: repaired}, {name: names[1], blob: picture}],
     };
+  },
+
+  /** @param {{names: string[], codePage: number}} asked */
+  async names({names, codePage}) {
+    await useCodePage(codePage);
+    return names.map(outputNames);
   },
 
   /** @param {{runs: number[]}} forgotten */

@@ -571,6 +571,20 @@ INSTANTIATE_TEST_SUITE_P(
                                       "FAIL:Stream read error"}),
     ByName());
 
+// A picture the worker knows cannot be created (a folder of its name in the folder written to)
+// fails the run as the program's creating it fails, once the copy is written.
+TEST(FailsOnPageStreams, APictureThatCannotBeCreatedIsTheCreationsError) {
+    const std::string mission = buildMission({});
+    FakeSource source(mission, kShape.reading.ahead);
+    ReadAheadStream in(source, static_cast<std::int64_t>(mission.size()), kShape.reading);
+    FakeSink repairedSink;
+    RefusingSink refused("Cannot create file \"hill.dat.bmp\". Access is denied");
+    HandOverStream repaired(repairedSink, kShape.outputs), picture(refused, kShape.outputs);
+    const MissionResult result = runMission(in, "hill", repaired, picture, codePage1252());
+    EXPECT_FALSE(result.repaired);
+    EXPECT_EQ(result.line, "FAIL:Cannot create file \"hill.dat.bmp\". Access is denied");
+}
+
 // A mission of exactly `size` bytes, most of them its text chunk.
 std::string missionOfSize(std::int64_t size) {
     MissionParts parts;

@@ -386,15 +386,24 @@ async function benchSession(sides, label) {
               `page idle, ${mib(idle.all)}); ${kHeldAfter / 1000} s after Clear ` +
               `${mib(after.all)} (${signed(after.all - idle.all)} above the page idle)`);
   if (after.all - idle.all > 100 * 1048576) {
+    // The floor: the same files made four times and let go, then a download of the zip's size
+    // saved and let go, each measured 60 s after.
     const {outputs} = runProgram(largestMission);
     await sides.startFloor(outputs.slice(0, 2));
     const floorIdle = await settled(sides.floor);
     for (let n = 0; n < 4; ++n) await sides.timeFloor(largestMission);
     await sides.floor.evaluate(() => window.floorClear?.());
     await sleep(kHeldAfter);
+    const floorFiles = await settled(sides.floor);
+    await sides.floor.evaluate((size) => window.floorMakeDownload?.(size), saved ? saved.size : 0);
+    const floorSaved = await sides.floor.saveDownload('#floor-download', 0, kRowsTimeout);
+    await sides.floor.evaluate(() => window.floorClear?.());
+    await sleep(kHeldAfter);
     const floorAfter = await settled(sides.floor);
     console.log(`${label}, the floor, which only makes the same files four times and lets them ` +
-                `go: ${kHeldAfter / 1000} s after, ${signed(floorAfter.all - floorIdle.all)} above its idle`);
+                `go: ${kHeldAfter / 1000} s after, ${signed(floorFiles.all - floorIdle.all)} above its ` +
+                `idle; then saves a download of ${floorSaved ? mib(floorSaved.size) : 'nothing'} ` +
+                `and lets it go: ${kHeldAfter / 1000} s after, ${signed(floorAfter.all - floorIdle.all)}`);
   }
   fs.rmSync(four, {recursive: true, force: true});
 }

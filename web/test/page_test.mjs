@@ -176,13 +176,13 @@ const leavingAsks = () => browser.evaluate(() => {
 
 /**
  * Files dropped on the drop zone: they reach the page through an input of the test's own, then
- * are dropped as a DataTransfer, with the events a drag gives. As folders: each item's entry is
- * the browser's answer for a folder dropped (isDirectory), for engines whose driver drops
- * nothing from the disk.
+ * are dropped as a DataTransfer, with the events a drag gives. Given a folder's name, they are
+ * dropped as the files of one folder of that name, through the entry a browser gives for a
+ * folder dropped (webkitGetAsEntry), for engines whose driver drops nothing from the disk.
  * @param {string[]} paths
- * @param {boolean} asFolders
+ * @param {string | null} [folder]
  */
-async function dropOnZone(paths, asFolders) {
+async function dropOnZone(paths, folder = null) {
   await browser.evaluate(() => {
     const helper = document.createElement('input');
     helper.type = 'file';
@@ -192,15 +192,20 @@ async function dropOnZone(paths, asFolders) {
     document.body.append(helper);
   });
   await browser.chooseFiles('#test-helper', paths);
-  await browser.evaluate((folders) => {
+  await browser.evaluate((folderName) => {
     const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
-    const transfer = new DataTransfer();
-    for (const file of helper.files ?? []) transfer.items.add(file);
+    const files = Array.from(helper.files ?? []);
     helper.remove();
-    const entry = Object.getOwnPropertyDescriptor(DataTransferItem.prototype, 'webkitGetAsEntry');
-    if (folders) {
-      Object.defineProperty(DataTransferItem.prototype, 'webkitGetAsEntry',
-                            {configurable: true, value: () => ({isDirectory: true, isFile: false})});
+    const transfer = new DataTransfer();
+    for (const file of folderName === null ? files : [new File([], folderName)]) transfer.items.add(file);
+    const asEntry = Object.getOwnPropertyDescriptor(DataTransferItem.prototype, 'webkitGetAsEntry');
+    if (folderName !== null) {
+      const batches = [files.map((file) => ({name: file.name, isFile: true, isDirectory: false,
+                                             file: (/** @type {(file: File) => void} */ give) => give(file)})), []];
+      const entry = {name: folderName, isFile: false, isDirectory: true, createReader: () => ({
+        readEntries: (/** @type {(entries: unknown[]) => void} */ give) => give(batches.shift() ?? []),
+      })};
+      Object.defineProperty(DataTransferItem.prototype, 'webkitGetAsEntry', {configurable: true, value: () => entry});
     }
     try {
       const zone = /** @type {HTMLElement} */ (document.getElementById('drop'));
@@ -208,10 +213,10 @@ async function dropOnZone(paths, asFolders) {
         zone.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: transfer}));
       }
     } finally {
-      if (folders && entry) Object.defineProperty(DataTransferItem.prototype, 'webkitGetAsEntry', entry);
-      else if (folders) delete (/** @type {any} */ (DataTransferItem.prototype)).webkitGetAsEntry;
+      if (folderName !== null && asEntry) Object.defineProperty(DataTransferItem.prototype, 'webkitGetAsEntry', asEntry);
+      else if (folderName !== null) delete (/** @type {any} */ (DataTransferItem.prototype)).webkitGetAsEntry;
     }
-  }, asFolders);
+  }, folder);
 }
 
 /**
@@ -278,7 +283,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   it('takes a drop of three missions, a broken one among them, in order', async () => {
     const names = ['editor.dat', 'editor-head.dat', 'fixed.dat'];
     await page.clear();
-    await dropOnZone(missionPaths(names), false);
+    await dropOnZone(missionPaths(names));
     await page.rowsSettled(names.length);
     const shown = await page.rowsShown();
     assert.deepEqual(shown.map((r) => r.name), names, 'three rows, in the order dropped');
@@ -599,30 +604,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
           return;
         }
         assert.equal(row.line, `FAIL:Cannot create file "${c.base}.dat._at". ` +
-                               'The filename or extension is too long.', `${c.what}: the line`);
+                               'The filename or extension is too long', `${c.what}: the line`);
         assert.deepEqual(row.links, [], `${c.what}: no download the browser would drop`);
         assert.equal(row.explain, `The mission's name is too long: ${c.limit}. Rename the mission ` +
                                   'shorter and choose it again.', `${c.what}: what it means, and which limit`);
       });
-    });
-
-    it('says plainly that a dropped folder is no mission, and repairs what came with it', async (t) => {
-      if (!browser.dropFiles) {
-        t.skip(`${browser.name}'s driver drops no files from the disk on a page`);
-        return;
-      }
-      const dropped = fs.mkdtempSync(path.join(folder(), 'Missions folder-'));
-      fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(dropped, 'inside.dat'));
-      await page.clear();
-      await browser.dropFiles('#drop', [dropped, path.join(missions, 'editor.dat')]);
-      await page.rowsSettled(2);
-      const [folderRow, missionRow] = await page.rowsShown();
-      const name = path.basename(dropped);
-      assert.equal(folderRow.result, 'folder', `the folder's row (${folderRow.line})`);
-      assert.equal(folderRow.line, `Not repaired: ${name} is a folder, not a mission.`);
-      assert.match(folderRow.explain ?? '(none)', /missions inside it/, 'what to do instead');
-      assert.equal(missionRow.line, 'OK!', 'the mission dropped with it is repaired');
-      assert.equal(await status(), `Done: 2 missions, 1 failed: ${name}`);
     });
 
     it('names each row\'s code page, and repairs a name that lost characters in a page that holds it', async () => {
@@ -835,26 +821,33 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       await axeFindsNothing(t, 'the page idle');
     });
 
-    it('passes axe-core on a row of every kind: repaired, failed, a name lost, refused, a folder', async (t) => {
+    it('passes axe-core on a row of every kind: repaired, failed, a name lost, refused, a folder\'s', async (t) => {
       await chooseCodePage(1252);
       const refused = path.join(fs.mkdtempSync(path.join(folder(), 'refused-')), 'large.dat');
       fs.closeSync(fs.openSync(refused, 'w'));
       fs.truncateSync(refused, 512 * 1048576 + 1);
       const rows = await page.choose([...missionPaths(['editor.dat', 'editor-head.dat']), named('Карта'), refused]);
       fs.rmSync(refused);
-      // A folder: dropped from the disk where the driver can, else dropped as the browser gives
-      // a folder's entry.
+      // A folder, its line and its mission's row: dropped from the disk where the driver can
+      // (where nobody answers whether the page may write there: no), else dropped as the browser
+      // gives a folder's entry.
       const dropped = fs.mkdtempSync(path.join(folder(), 'Missions folder-'));
+      fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(dropped, 'inside.dat'));
       if (browser.dropFiles) {
+        await browser.evaluate(() => {
+          // @ts-ignore: the permission calls of folder handles are missing from TypeScript's types.
+          if (typeof FileSystemHandle !== 'undefined') FileSystemHandle.prototype.requestPermission = async () => 'denied';
+        });
         await browser.dropFiles('#drop', [dropped]);
       } else {
-        const placeholder = path.join(fs.mkdtempSync(path.join(folder(), 'placeholder-')), path.basename(dropped));
-        fs.writeFileSync(placeholder, '');
-        await dropOnZone([placeholder], true);
+        await dropOnZone([path.join(dropped, 'inside.dat')], path.basename(dropped));
       }
       await page.rowsSettled(rows.length + 1);
-      const kinds = (await page.rowsShown()).map((row) => row.result);
-      assert.deepEqual(kinds, ['ok', 'fail', 'ok', 'refused', 'folder'], 'a row of every kind');
+      const shown = await page.rowsShown();
+      assert.deepEqual(shown.map((row) => row.result), ['ok', 'fail', 'ok', 'refused', 'ok'], 'a row of every kind');
+      assert.equal(shown[4].name, 'inside.dat', 'the folder\'s mission');
+      assert.match(await browser.evaluate(() => document.querySelector('#folders li')?.textContent ?? '(none)'),
+                   /^Folder Missions folder-\S+: 1 mission\. /, 'the folder\'s line');
       assert.ok(await browser.evaluate(() => document.querySelector('.lost button') !== null), 'a name lost, with its Repair again');
       await keepScreenshot(`rows-${engine}-${from}.png`);
       await axeFindsNothing(t, 'a row of every kind');
@@ -1486,6 +1479,222 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         assert.deepEqual(await ownFilesOnce((files) => files.length === 0), [], 'none left after Clear');
       } finally {
         fs.rmSync(work, {recursive: true, force: true});
+      }
+    });
+  });
+
+  // Folders in: a folder's missions as rows, its subfolders and the program's own outputs of
+  // another file there passed by; written into the folder where the browser lets the page write
+  // there, else offered as downloads.
+  describe('folders', () => {
+    const work = once(() => fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-folders-')));
+    after(() => fs.rmSync(work(), {recursive: true, force: true}));
+    const digest = (/** @type {Buffer} */ bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+    // A folder on disk: two missions, a broken one, an earlier output of one of them (to be
+    // passed by, and replaced where the page writes), and a subfolder with a mission in it.
+    const missionsFolder = () => {
+      const folder = fs.mkdtempSync(path.join(work(), 'Missions-'));
+      for (const name of ['editor.dat', 'fixed.dat', 'editor-head.dat']) {
+        fs.copyFileSync(path.join(missions, name), path.join(folder, name));
+      }
+      fs.writeFileSync(path.join(folder, 'fixed.dat._at'), 'an earlier copy');
+      fs.mkdirSync(path.join(folder, 'older'));
+      fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(folder, 'older', 'inside.dat'));
+      return folder;
+    };
+    /** @param {string} folder */
+    const contentsOf = (folder) => Object.fromEntries(fs.readdirSync(folder, {recursive: true}).map(String).sort()
+      .filter((name) => fs.statSync(path.join(folder, name)).isFile())
+      .map((name) => [name, digest(fs.readFileSync(path.join(folder, name)))]));
+    const folderNotes = () => browser.evaluate(() => Array.from(document.querySelectorAll('#folders li'),
+      (item) => item.textContent ?? ''));
+    const expectedNote = /^Folder (\S+): 3 missions; passed by: 1 subfolder and 1 file the program made of another\. /;
+
+    it('walks the entries and handles the browser gives, and its folder input\'s files, into their files and folders', async () => {
+      const walked = await browser.evaluate(async () => {
+        const file = (/** @type {string} */ name) => new File([name], name);
+        // An entry as a drop gives it: its files and folders in batches, then none.
+        const entry = (/** @type {string} */ name, /** @type {boolean} */ isFile) => ({
+          name, isFile, isDirectory: !isFile,
+          file: (/** @type {(file: File) => void} */ give) => give(file(name)),
+        });
+        const batches = [[entry('b.dat', true), entry('sub', false)], [entry('a.dat', true)], []];
+        const folderEntry = {createReader: () => ({
+          readEntries: (/** @type {(entries: unknown[]) => void} */ give) => give(batches.shift() ?? []),
+        })};
+        // A handle as the File System Access API gives it.
+        const handle = {values: async function* () {
+          yield {kind: 'directory', name: 'sub'};
+          yield {kind: 'file', name: 'c.dat', getFile: async () => file('c.dat')};
+          yield {kind: 'file', name: 'a.dat', getFile: async () => file('a.dat')};
+          yield {kind: 'directory', name: 'other'};
+        }};
+        // A folder input's files: the folder's own, and those of its subfolders.
+        const chosen = ['maps/b.dat', 'maps/a.dat', 'maps/old/x.dat', 'maps/old/deep/y.dat', 'maps/new/z.dat']
+          .map((relative) => {
+            const made = file(relative.split('/').pop() ?? '');
+            Object.defineProperty(made, 'webkitRelativePath', {value: relative});
+            return made;
+          });
+        /** @param {{files: File[], folders: number}} listing */
+        const shown = (listing) => ({files: listing.files.map((f) => f.name), folders: listing.folders});
+        // @ts-ignore: the page's own functions, globals of its script (page.js).
+        const fromEntry = shown(await listEntry(folderEntry));
+        // @ts-ignore: as above.
+        const fromHandle = shown(await listHandle(handle));
+        // @ts-ignore: as above.
+        const input = listInputFolder(chosen);
+        return {fromEntry, fromHandle, input: {name: input.name, ...shown(input.listing)}};
+      });
+      assert.deepEqual(walked.fromEntry, {files: ['a.dat', 'b.dat'], folders: 1}, 'a drop\'s entry, in batches');
+      assert.deepEqual(walked.fromHandle, {files: ['a.dat', 'c.dat'], folders: 2}, 'a folder handle');
+      assert.deepEqual(walked.input, {name: 'maps', files: ['a.dat', 'b.dat'], folders: 2},
+                       'a folder input: its own files, its subfolders counted once each');
+    });
+
+    it('takes a dropped folder\'s missions as rows with their downloads where it may not write there', async (t) => {
+      if (!browser.dropFiles) {
+        t.skip(`${browser.name}'s driver drops no files from the disk on a page`);
+        return;
+      }
+      const dropped = missionsFolder();
+      const before = contentsOf(dropped);
+      await page.clear();
+      // Headless, nobody answers the browser's question whether the page may write there: the
+      // answer is no.
+      await browser.evaluate(() => {
+        // @ts-ignore: the permission calls of folder handles are missing from TypeScript's types.
+        FileSystemHandle.prototype.requestPermission = async () => 'denied';
+      });
+      await browser.dropFiles('#drop', [dropped]);
+      await page.rowsSettled(3);
+      const rows = await page.rowsShown();
+      assert.deepEqual(rows.map((r) => r.name), ['editor-head.dat', 'editor.dat', 'fixed.dat'],
+                       'the folder\'s missions, and not its subfolder\'s, nor the earlier copy');
+      for (let i = 0; i < rows.length; ++i) await compareRow(rows[i], i);
+      const [note] = await folderNotes();
+      assert.match(note, expectedNote);
+      assert.match(note, /offered as downloads: this browser does not let the page write into a folder/);
+      assert.deepEqual(contentsOf(dropped), before, 'the folder is as it was');
+    });
+
+    it('fails each mission whose files the browser then refuses to write, and writes nothing', async (t) => {
+      if (!browser.dropFiles) {
+        t.skip(`${browser.name}'s driver drops no files from the disk on a page`);
+        return;
+      }
+      const dropped = missionsFolder();
+      const before = contentsOf(dropped);
+      await page.clear();
+      // The page is told yes, the browser itself says no when the files are written.
+      await browser.evaluate(() => {
+        // @ts-ignore: as above.
+        FileSystemHandle.prototype.requestPermission = async () => 'granted';
+      });
+      await browser.dropFiles('#drop', [dropped]);
+      await page.rowsSettled(3);
+      const rows = await page.rowsShown();
+      assert.deepEqual(rows.map((r) => r.line), rows.map((r) =>
+        `FAIL:Cannot create file "${r.name}._at". Access is denied`), 'each fails creating its copy');
+      for (const row of rows) assert.match(row.explain ?? '', /could not write this file into the folder/);
+      assert.deepEqual(contentsOf(dropped), before, 'the folder is as it was');
+    });
+
+    // Chromium gives a folder to write into through its picker, which no test can answer, and
+    // lets the page write into a folder dropped from the disk only once the user has said so:
+    // the picker is replaced here by a folder of the origin's private files, which the page may
+    // write into, filled as the folder on disk is, from a page of 127.0.0.1.
+    it('writes into the folder picked each mission\'s repaired copy and picture, as the program does', async (t) => {
+      const hasPicker = await browser.evaluate(() => !(/** @type {HTMLElement} */ (document.getElementById('pick-folder')).hidden));
+      if (!hasPicker) {
+        t.skip(`${browser.name} has no folder picker: a folder's files are offered as downloads`);
+        return;
+      }
+      const served = await servePage(pageFile);
+      try {
+        opened.add(served.url);
+        await page.open(served.url);
+        if (await browser.evaluate(() => !navigator.storage?.getDirectory)) {
+          t.skip(`${browser.name} gives this page no private files to stand for a folder`);
+          return;
+        }
+        const local = missionsFolder();
+        const names = fs.readdirSync(local).filter((name) => fs.statSync(path.join(local, name)).isFile());
+        // The folder's files reach the page through an input of the test's own.
+        await browser.evaluate(() => {
+          const helper = document.createElement('input');
+          helper.type = 'file';
+          helper.multiple = true;
+          helper.id = 'test-helper';
+          document.body.append(helper);
+        });
+        await browser.chooseFiles('#test-helper', names.map((name) => path.join(local, name)));
+        await browser.evaluate(async () => {
+          const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
+          const root = await navigator.storage.getDirectory();
+          await root.removeEntry('picked', {recursive: true}).catch(() => {});
+          const folder = await root.getDirectoryHandle('picked', {create: true});
+          for (const file of Array.from(helper.files ?? [])) {
+            const writable = await (await folder.getFileHandle(file.name, {create: true})).createWritable();
+            await writable.write(file);
+            await writable.close();
+          }
+          const older = await folder.getDirectoryHandle('older', {create: true});
+          await (await older.getFileHandle('inside.dat', {create: true})).createWritable().then((w) => w.close());
+          helper.remove();
+          // @ts-ignore: showDirectoryPicker is missing from TypeScript's types.
+          window.showDirectoryPicker = async () => folder;
+        });
+        await browser.click('#pick-folder');
+        await page.rowsSettled(3);
+        const rows = await page.rowsShown();
+        assert.deepEqual(rows.map((r) => [r.name, r.line]),
+                         [['editor-head.dat', 'FAIL:Stream read error'], ['editor.dat', 'OK!'], ['fixed.dat', 'OK!']]);
+        const [note] = await folderNotes();
+        assert.match(note, expectedNote);
+        assert.match(note, /written into the folder, beside its mission/);
+        const written = await browser.evaluate(async () => {
+          const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
+          /** @type {Record<string, string>} */
+          const digests = {};
+          // @ts-ignore: a folder's handle is an async iterable of its entries.
+          for await (const entry of folder.values()) {
+            if (entry.kind !== 'file') continue;
+            const bytes = await (await entry.getFile()).arrayBuffer();
+            digests[entry.name] = Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)),
+                                             (b) => b.toString(16).padStart(2, '0')).join('');
+          }
+          return digests;
+        });
+        /** @type {Record<string, string>} */
+        const expected = {};
+        for (const name of ['editor-head.dat', 'editor.dat', 'fixed.dat']) {
+          expected[name] = digest(fs.readFileSync(path.join(missions, name)));
+        }
+        for (const name of ['editor.dat', 'fixed.dat']) {
+          for (const output of [`${name}._at`, `${name}.bmp`]) {
+            expected[output] = digest(fs.readFileSync(path.join(nativeRuns, name, output)));
+          }
+        }
+        assert.deepEqual(Object.fromEntries(Object.entries(written).sort()), Object.fromEntries(Object.entries(expected).sort()),
+                         'the missions untouched, the earlier copy replaced, the program\'s files beside each, ' +
+                         'nothing of the broken mission');
+        assert.equal(await browser.evaluate(() => document.querySelector('#missions .written')?.textContent),
+                     'Written into the folder picked: editor.dat._at, editor.dat.bmp.');
+        // Nothing outside the folder: the origin's other files as they were.
+        const others = await browser.evaluate(async () => {
+          const root = await navigator.storage.getDirectory();
+          const names = [];
+          // @ts-ignore: as above.
+          for await (const name of root.keys()) names.push(name);
+          return names.sort();
+        });
+        assert.ok(others.every((name) => name === 'picked' || name === 'missionfix-pages'),
+                  `nothing written beside the folder (${others})`);
+        await keepScreenshot(`folder-${engine}.png`);
+      } finally {
+        await page.open(pageUrl);
+        await served.close();
       }
     });
   });

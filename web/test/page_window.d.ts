@@ -29,4 +29,5 @@ interface Window {
   floorOutputSizes?: number[];
   floorSink?: string;
   floorClear?: () => Promise<void>;
+  floorMakeDownload?: (size: number) => void;
 }
