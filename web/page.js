@@ -755,6 +755,8 @@ function serveRead({run, offset, length, buffer}) {
  */
 function showProgress(entry, reading) {
   const {bar, line, file, size} = entry;
+  // A read asked ahead may end after its run has: the row shows its result by then.
+  if (entry.state !== 'working' || entry.run !== reading.run) return;
   const now = performance.now();
   if (now - reading.shown < kProgressInterval && reading.read < size) return;
   reading.shown = now;

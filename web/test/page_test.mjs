@@ -1340,6 +1340,74 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       assert.equal(await leavingAsks(), false, 'both failed: nothing to lose, no question');
     });
 
+    // A mission that fails before the core has taken the pieces asked ahead of it: the page's
+    // reads after its first MiB are slowed here, so that they end after the row shows its
+    // result, which they must leave as it is.
+    it('keeps a failed row\'s result when the reads asked ahead of it end later', async (t) => {
+      const file = path.join(fs.mkdtempSync(path.join(work(), 'early-')), 'early.dat');
+      const makeMission = path.join(path.dirname(path.resolve(native)), 'tools', 'make-mission');
+      // A random mission that fails within its first MiB, with more after it.
+      execFileSync(makeMission, ['--random', '946291228', file]);
+      await page.clear();
+      await browser.evaluate(() => {
+        const stream = Blob.prototype.stream;
+        window.missionfixTestLateReads = 0;
+        window.missionfixTestReadEnded = false;
+        window.missionfixTestStream = stream;
+        // In pieces of 64 KiB, those after the first MiB 100 ms apart.
+        Blob.prototype.stream = function () {
+          const reader = stream.call(this).getReader();
+          let read = 0;
+          /** @type {Uint8Array | null} */
+          let rest = null;
+          return new ReadableStream({
+            async pull(controller) {
+              if (read >= 1048576) await new Promise((resolve) => setTimeout(resolve, 100));
+              if (document.querySelector('#missions li[data-result]')) {
+                window.missionfixTestLateReads = (window.missionfixTestLateReads ?? 0) + 1;
+              }
+              if (!rest || rest.length === 0) {
+                const {value, done} = await reader.read();
+                if (done) {
+                  window.missionfixTestReadEnded = true;
+                  controller.close();
+                  return;
+                }
+                rest = value;
+              }
+              const piece = rest.subarray(0, 65536);
+              rest = rest.subarray(piece.length);
+              read += piece.length;
+              controller.enqueue(piece);
+            },
+            cancel() {
+              window.missionfixTestReadEnded = true;
+            },
+          });
+        };
+      });
+      try {
+        await page.chooseMissions([file]);
+        await page.rowsDone(1);
+        // Until the page has read the mission to its end or let it go, and shown its last read.
+        await browser.waitFor(() => window.missionfixTestReadEnded);
+        await sleep(200);
+      } finally {
+        await browser.evaluate(() => {
+          if (window.missionfixTestStream) Blob.prototype.stream = window.missionfixTestStream;
+        });
+      }
+      const late = await browser.evaluate(() => window.missionfixTestLateReads ?? 0);
+      const [row] = await page.rowsShown();
+      const bar = await browser.evaluate(() => /** @type {HTMLProgressElement} */ (document.querySelector('#missions progress')).hidden);
+      if (row.result === 'fail' && late === 0) {
+        t.skip(`${browser.name} read the mission whole before its row showed its result: no late read to show`);
+        return;
+      }
+      assert.equal(row.line, 'FAIL:Stream read error', `the row's result, with ${late} reads ended after it`);
+      assert.equal(bar, true, 'its bar hidden');
+    });
+
     it('ends the run at Clear while its reads are out, and repairs the next', async () => {
       await page.clear();
       await hook();

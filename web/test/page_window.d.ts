@@ -9,6 +9,11 @@ interface Window {
   missionfixTestAddresses?: Set<string>;
   missionfixTestHeard?: [number, string | null][];
   missionfixTestMoved?: {row: number, name: string, value: number, max: number, status: string, lines: string[]}[];
+  // page_test.mjs: the Blob's own stream, while the test slows the page's reads, how many of them
+  // came after the row showed its result, and whether the page has read the stream or let it go.
+  missionfixTestStream?: typeof Blob.prototype.stream;
+  missionfixTestLateReads?: number;
+  missionfixTestReadEnded?: boolean;
   // page_test.mjs: axe-core, put into the page by the tests (its axe.min.js).
   axe?: typeof import('axe-core');
   // page_test.mjs: the hook on the page's side of its worker's messages, which holds back and
