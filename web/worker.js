@@ -26,11 +26,12 @@
 // read names its run, the page's number for one repair of one mission, and is answered through
 // its own call: an answer of an earlier run can only ever reach that run's call.
 //
-// The outputs go to one of two sinks, in pieces as the core's streams hand them over: a Blob of
-// those pieces, or, where the browser gives a worker the origin's private file system (OPFS)
-// with its synchronous access, a file of the page's own there, which the browser keeps on disk
-// instead of in memory. The page ends this worker and starts another at Clear and after any
-// failure beyond the core's own: nothing is cleaned up here.
+// The outputs go to a sink, in pieces as the core's streams hand them over: a Blob of those
+// pieces; or, where the browser gives a worker the origin's private file system (OPFS) with its
+// synchronous access, a file of the page's own there, which the browser keeps on disk instead of
+// in memory; or, for a mission of a folder the page may write into, its file there. The page
+// ends this worker and starts another at Clear and after any failure beyond the core's own:
+// nothing is cleaned up here.
 'use strict';
 
 /** @typedef {{buffer: ArrayBuffer, length: number}} MissionPiece */

@@ -395,7 +395,9 @@ async function benchSession(sides, label) {
     await sides.floor.evaluate(() => window.floorClear?.());
     await sleep(kHeldAfter);
     const floorFiles = await settled(sides.floor);
-    await sides.floor.evaluate((size) => window.floorMakeDownload?.(size), saved ? saved.size : 0);
+    // At most 1 GiB: WebKitGTK saved no download of a Blob of 2 GiB made of views in ten minutes.
+    await sides.floor.evaluate((size) => window.floorMakeDownload?.(size),
+                               Math.min(saved ? saved.size : 0, 1024 * 1048576));
     const floorSaved = await sides.floor.saveDownload('#floor-download', 0, kRowsTimeout);
     await sides.floor.evaluate(() => window.floorClear?.());
     await sleep(kHeldAfter);
