@@ -424,7 +424,9 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         if (text !== null) {
           const frame = document.createElement('iframe');
           frame.sandbox.add('allow-same-origin');
-          frame.style.cssText = 'position: fixed; inset: 0; width: 100%; height: 100%; border: 0';
+          // In the page's flow, so that a screenshot of the whole page holds it.
+          document.body.style.margin = '0';
+          frame.style.cssText = 'display: block; width: 100%; height: 100vh; border: 0';
           const loaded = new Promise((resolve) => frame.addEventListener('load', resolve, {once: true}));
           frame.srcdoc = text;
           document.body.append(frame);
