@@ -14,6 +14,8 @@ const kProgressInterval = 100;
 const kAnnounceInterval = 4000;
 // The failed missions the status names; the others are counted.
 const kFailuresNamed = 3;
+// The longest file name the common file systems take, in UTF-16 units and in bytes of UTF-8.
+const kLongestName = 255;
 
 /**
  * An output of a repair, under the program's name for it.
@@ -128,10 +130,28 @@ let zipping = false;
 /** @type {string | null} */
 let zipUrl = null;
 let clears = 0;
+// The outputs saved: each download clicked, and each file of a zip made (the page is not told
+// more). Leaving the page asks first while a mission waits or is at work, or while a repaired
+// mission has a file saved neither alone nor in a zip: the browser lets them go with the page.
+/** @type {WeakSet<Blob>} */
+const savedOutputs = new WeakSet();
 
 /** @param {number} bytes */
 function mebibytes(bytes) {
   return (bytes / 1048576).toFixed(1) + ' MiB';
+}
+
+// A size beyond a limit, rounded up: a mission a byte over 512 MiB reads 512.1 MiB, never the
+// limit itself. bytes * 10 / 2^20 is exact in a double.
+/** @param {number} bytes */
+function mebibytesUp(bytes) {
+  return (Math.ceil(bytes * 10 / 1048576) / 10).toFixed(1) + ' MiB';
+}
+
+// The page's limit as the worker keeps it, a whole number of MiB.
+/** @param {number} largest */
+function limitWords(largest) {
+  return (largest / 1048576) + ' MiB';
 }
 
 /**
@@ -157,24 +177,50 @@ function plural(count, one, many) {
   return count + ' ' + (count === 1 ? one : many);
 }
 
-// The status line. What it says of a mission's progress waits while the last progress was said
-// less than kAnnounceInterval ago, so that a screen reader is not kept talking; every other
-// change is said at once.
+// The status line, the page's one live region. What it says of a progress (a mission read, the
+// zip made) waits while the last progress was said less than kAnnounceInterval ago, so that a
+// screen reader is not kept talking; every other change is said at once. What it shows of a
+// progress moves with the bar instead, in a part of its own that screen readers are not told
+// (aria-hidden), while the part they are told is hidden from the eye: a figure said once and
+// shown for seconds fell behind the bar (1.0 MiB read, said at the first piece, while the bar
+// stood at a third), and what is shown and what the bar shows are the same figure, made once.
 /** @type {{saidAt: number, pending: string | null, timer: number}} */
 const announcing = {saidAt: -Infinity, pending: null, timer: 0};
+const statusSaid = element('span', '', statusLine.textContent ?? '');
+const statusShown = element('span');
+statusShown.setAttribute('aria-hidden', 'true');
+statusShown.hidden = true;
+statusLine.replaceChildren(statusSaid, statusShown);
 
 /** @param {string} text */
 function say(text) {
+  stopAnnouncing();
+  statusShown.hidden = true;
+  statusShown.textContent = '';
+  statusSaid.classList.remove('visually-hidden');
+  statusSaid.textContent = text;
+}
+
+function stopAnnouncing() {
   clearTimeout(announcing.timer);
+  announcing.timer = 0;
   announcing.pending = null;
-  statusLine.textContent = text;
 }
 
 /** @param {string} text */
 function sayProgress(text) {
+  statusShown.textContent = text;
+  statusShown.hidden = false;
+  statusSaid.classList.add('visually-hidden');
+  announceProgress(text);
+}
+
+/** @param {string} text */
+function announceProgress(text) {
   const wait = announcing.saidAt + kAnnounceInterval - performance.now();
   if (wait <= 0) {
-    say(text);
+    stopAnnouncing();
+    statusSaid.textContent = text;
     announcing.saidAt = performance.now();
     return;
   }
@@ -182,7 +228,7 @@ function sayProgress(text) {
   if (!announcing.timer) {
     announcing.timer = setTimeout(() => {
       announcing.timer = 0;
-      if (announcing.pending !== null) sayProgress(announcing.pending);
+      if (announcing.pending !== null) announceProgress(announcing.pending);
     }, wait);
   }
 }
@@ -238,15 +284,13 @@ function explanationOf(entry, line) {
     return 'The file ends before a whole mission: it is cut short, or it is not a mission ' +
            'saved by the editor. Save it again in the editor, or choose the mission file itself.';
   }
-  if (line.startsWith('FAIL:Cannot create file') && !line.endsWith('is too long')) {
+  const tooLong = /^FAIL:Cannot create file "(.*)"\. The filename or extension is too long$/s
+    .exec(line);
+  if (tooLong) return nameTooLong(tooLong[1]);
+  if (line.startsWith('FAIL:Cannot create file')) {
     return 'The page could not write this file into the folder: it may be open in another ' +
            'program, or a folder of that name may be there, or the browser no longer lets the ' +
            'page write there. Close it or move it away, and repair the folder again.';
-  }
-  if (line.startsWith('FAIL:Cannot create file')) {
-    return 'The mission\'s name is too long: its repaired copy and picture would have names ' +
-           'longer than the 255 characters a file system takes. Rename the mission shorter ' +
-           'and choose it again.';
   }
   if (line.startsWith('FAIL:Stream write error') || line.startsWith('FAIL:Out of memory')) {
     return 'The browser did not give the page the memory this mission needs. Close other tabs ' +
@@ -254,6 +298,22 @@ function explanationOf(entry, line) {
   }
   return 'The page itself failed on this mission. Reload the page and try again; if it fails ' +
          'again, use the missionfix program.';
+}
+
+// Which limit the output's name passed (web_entry.cpp refuses it before the run): 255 UTF-16
+// units, which every common file system keeps to, or else 255 bytes of UTF-8, which Linux's and
+// macOS's do. A name of more than 255 units is always more than 255 bytes too.
+/** @param {string} output */
+function nameTooLong(output) {
+  const units = output.length;
+  const bytes = new TextEncoder().encode(output).length;
+  const file = output.endsWith('.bmp') ? 'picture' : 'repaired copy';
+  const limit = units > kLongestName ?
+    units + ' characters, more than the ' + kLongestName + ' a file system takes' :
+    bytes + ' bytes of UTF-8 (' + units + ' characters), more than the ' + kLongestName +
+    ' bytes Linux and macOS take';
+  return 'The mission\'s name is too long: its ' + file + ' would have a name of ' + limit +
+         '. Rename the mission shorter and choose it again.';
 }
 
 /**
@@ -332,6 +392,7 @@ function download(entry, file) {
   const link = element('a', 'download', 'Download ' + file.name);
   link.href = objectUrl(entry, file.blob);
   link.download = file.name;
+  link.addEventListener('click', () => savedOutputs.add(file.blob));
   return link;
 }
 
@@ -388,7 +449,8 @@ function showNameLost(entry, holdingPages) {
   label.append(choice);
   const again = element('button', '', 'Repair again');
   again.type = 'button';
-  again.setAttribute('aria-label', 'Repair ' + file.name + ' again');
+  // Named as it reads, then for which mission (WCAG 2.5.3: a spoken command finds it).
+  again.setAttribute('aria-label', 'Repair again: ' + file.name);
   again.addEventListener('click', () => repairAgain(entry, Number(choice.value)));
   form.append(label, ' ', again);
   box.append(form);
@@ -434,10 +496,11 @@ function showResult(entry, result) {
   if ('refused' in result) {
     entry.state = 'refused';
     line.className = 'line refused';
+    const {size, largest} = result.refused;
     line.textContent =
-      'Not repaired here: ' + file.name + ' is ' + mebibytes(result.refused.size) +
-      ' (' + result.refused.size + ' bytes); the page takes missions up to ' +
-      mebibytes(result.refused.largest) + '. Use the missionfix program for it.';
+      'Not repaired here: ' + file.name + ' is over ' + limitWords(largest) + ' (' +
+      size.toLocaleString('en-US') + ' bytes, ' + mebibytesUp(size) + '), more than the page ' +
+      'takes. Use the missionfix program for it.';
   } else {
     line.textContent = result.line;
     const ok = result.line === 'OK!';
@@ -550,6 +613,7 @@ async function repairRow(entry) {
   const run = ++lastRun;
   const {file, size, codePage} = entry;
   Object.assign(entry, {run, state: 'working', readFailed: null});
+  entry.line.textContent = 'working';
   const reading = openReading(entry, run);
   readings.set(run, reading);
   const repairing = worker;
@@ -690,15 +754,20 @@ function serveRead({run, offset, length, buffer}) {
  * @param {Reading} reading
  */
 function showProgress(entry, reading) {
-  const {bar, file, size} = entry;
+  const {bar, line, file, size} = entry;
+  // A read asked ahead may end after its run has: the row shows its result by then.
+  if (entry.state !== 'working' || entry.run !== reading.run) return;
   const now = performance.now();
   if (now - reading.shown < kProgressInterval && reading.read < size) return;
   reading.shown = now;
+  // The bar, the row's words and the status's, from one figure at one moment.
+  const words = mebibytes(reading.read) + ' of ' + mebibytes(size) + ' read';
   bar.hidden = false;
   bar.max = size;
   bar.value = reading.read;
-  sayProgress('Repairing ' + file.name + ': ' + mebibytes(reading.read) + ' of ' +
-              mebibytes(size) + ' read.');
+  bar.setAttribute('aria-valuetext', words);
+  line.textContent = 'working: ' + words;
+  sayProgress('Repairing ' + file.name + ': ' + words + '.');
 }
 
 // The mission's stream is let go once its reads are answered.
@@ -770,10 +839,13 @@ async function downloadAllAsZip() {
     document.body.append(link);
     link.click();
     link.remove();
+    for (const file of files) savedOutputs.add(file.blob);
     zipping = false;
     showSession();
-    say('Saving ' + link.download + ': ' + plural(files.length, 'file', 'files') + ', ' +
-        mebibytes(zip.size) + '.');
+    // The page is not told whether or where the browser saved it, or whether its user
+    // cancelled: what it knows is that the zip is made and handed over.
+    say('Zip made and given to your browser to save: ' + link.download + ', ' +
+        plural(files.length, 'file', 'files') + ', ' + mebibytes(zip.size) + '.');
   } catch (error) {
     if (session !== clears) return;
     zipping = false;
@@ -790,7 +862,7 @@ worker.ready.then(({largest, sink}) => {
   // was ready, on its clock, for its bench.
   document.documentElement.dataset.outputs = sink;
   performance.mark('missionfix-ready');
-  pageElement('largest', HTMLSpanElement).textContent = (largest / 1048576) + ' MiB';
+  pageElement('largest', HTMLSpanElement).textContent = limitWords(largest);
   showSession();
 }, (error) => say('The page could not start its repair code: ' + missionfixMessageOf(error)));
 
@@ -1070,3 +1142,17 @@ document.addEventListener('drop', (event) => {
 });
 downloadAll.addEventListener('click', () => downloadAllAsZip());
 clear.addEventListener('click', clearSession);
+
+// A row whose files were written into its folder has them saved there.
+function somethingToLose() {
+  return Array.from(rows.values()).some((entry) =>
+    entry.state === 'waiting' || entry.state === 'working' ||
+    (entry.state === 'ok' && !entry.target &&
+     entry.outputs.some((output) => !savedOutputs.has(output.blob))));
+}
+addEventListener('beforeunload', (event) => {
+  if (!somethingToLose()) return;
+  event.preventDefault();
+  // Older engines ask only when the event is given a returnValue.
+  event.returnValue = true;
+});

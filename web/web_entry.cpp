@@ -81,12 +81,15 @@ EMSCRIPTEN_KEEPALIVE std::uint16_t* missionfix_web_code_page_table() {
 
 // Repairs the mission `name` of `size` bytes, which the worker reads for it, and draws its
 // land into the worker's outputs, whose sinks are files (1) or Blobs (0); answers the result
-// line as the console shows it: "OK!", or "FAIL:" and the message. The core suspends in its
-// reads and hand-overs (Asyncify): the worker calls this with ccall's async option. Where the
-// outputs are files of a folder, the worker tries them first: copyRefused, when not empty, is
-// why the repaired copy cannot be created, which ends the run before it reads anything, as the
-// program's; pictureRefused why the picture cannot be, which ends it once the copy is written.
-EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, double size, int files,
+// line as the console shows it: "OK!", or "FAIL:" and the message. The outputs are named for
+// `name`, the NAME chunk is made of `composed`, the same name composed (NFC) by the worker. The
+// core suspends in its reads and hand-overs (Asyncify): the worker calls this with ccall's async
+// option. Where the outputs are files of a folder, the worker tries them first: copyRefused,
+// when not empty, is why the repaired copy cannot be created, which ends the run before it reads
+// anything, as the program's; pictureRefused why the picture cannot be, which ends it once the
+// copy is written.
+EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, const char* composed,
+                                                    double size, int files,
                                                     const char* copyRefused,
                                                     const char* pictureRefused) {
     if (std::string failure = web::outputNameFailure(name); !failure.empty()) {
@@ -109,7 +112,7 @@ EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, double siz
         *pictureRefused != '\0' ? static_cast<web::OutputSink&>(pictureRefusal) : pictureSink,
         shape.outputs);
     return web::answered(
-        runMission(mission, missionNameOf(name), repaired, picture, web::tableCodePage).line);
+        runMission(mission, missionNameOf(composed), repaired, picture, web::tableCodePage).line);
 }
 
 // Runs the core once on a mission of its own, in memory, and lets it go: a new worker's

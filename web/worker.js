@@ -463,12 +463,17 @@ const handlers = {
     })) : openSinks(run);
     if (folder) await Promise.all(sinks);
     atWork = {run, slots: [], sinks};
+    // The name the NAME chunk is made of, composed (NFC): a browser on macOS gives a name as its
+    // file system keeps it, decomposed (é as e and U+0301), whose marks no code page offered
+    // holds. The outputs keep the file's name as given.
+    const composed = name.normalize('NFC');
     /** @type {string} */
     let line;
     try {
       line = await Promise.race([
-        core.ccall('missionfix_web_run', 'string', ['string', 'number', 'number', 'string', 'string'],
-                   [name, size, privateFolder || folder ? 1 : 0, ...refused], {async: true}),
+        core.ccall('missionfix_web_run', 'string',
+                   ['string', 'string', 'number', 'number', 'string', 'string'],
+                   [name, composed, size, privateFolder || folder ? 1 : 0, ...refused], {async: true}),
         coreAborted]);
     } catch (error) {
       discardSinks(sinks);
@@ -481,7 +486,7 @@ const handlers = {
       discardSinks(sinks);
       return {line, codePage};
     }
-    const holdingPages = nameKept(name) ? undefined : await pagesHolding(name, codePage);
+    const holdingPages = nameKept(composed) ? undefined : await pagesHolding(composed, codePage);
     const [repaired, picture] = await Promise.all(sinks.map(async (sink) => (await sink).finish()));
     return {
       line, codePage, holdingPages,

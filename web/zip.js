@@ -10,10 +10,15 @@
 // together; the headers then carry the sizes and CRCs themselves, with no data descriptors.
 //
 // Names are written as UTF-8, with general-purpose flag bit 11 set. An entry's name is always
-// one plain file name at the top of the archive: "/" and "\" become "_", and a name of "",
-// "." or ".." becomes "_", so that no entry extracts outside the folder it is extracted into.
-// A name already in the zip (compared without regard to case, as Windows compares names when
-// the zip is extracted) gets " (2)", " (3)" ... before its extension.
+// one plain file name at the top of the archive that Windows can create, made so as the browsers
+// make the name of a single download: "/", "\", the other characters Windows refuses in a name
+// (< > : " | ? * and the control characters) become "_", trailing full stops and blanks go (Windows
+// drops them), a name that Windows reserves for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1
+// to LPT9, CLOCK$, alone or before a full stop: nul.dat) or its shell (desktop.ini, thumbs.db)
+// gets "_" in front, as Chromium's downloads on Windows do, and a name left empty becomes "_";
+// so no entry extracts outside the folder it is extracted into, or fails to. A name already in
+// the zip (compared without regard to case, as Windows compares names when the zip is
+// extracted) gets " (2)", " (3)" ... before its extension. The files' bytes are never changed.
 //
 // ZIP64 (APPNOTE 4.5.3 and 4.3.14-15) exactly where a classic field cannot hold a value: an
 // entry's sizes, or the offset of its local header, from 0xFFFFFFFF; the central directory's
@@ -194,14 +199,24 @@ const missionfixZip = (() => {
     };
   }
 
+  // The characters Windows refuses in a file name, and what it drops at a name's end.
+  const kRefused = /[\u0000-\u001f<>:"/\\|?*]/g;
+  const kDroppedAtEnd = /[. ]+$/;
+  // The device names of Windows, alone or before a full stop, and the names its shell keeps.
+  const kReserved =
+    /^(?:(?:con|prn|aux|nul|com[1-9]|lpt[1-9]|clock\$)(?:\..*)?|desktop\.ini|thumbs\.db)$/is;
+
   /**
-   * A name that extracts as one file in the folder the zip is extracted into, with each lone
-   * surrogate as U+FFFD, as its UTF-8 will have it, so that names are compared as written.
+   * A name that extracts as one file in the folder the zip is extracted into, on Windows too
+   * (see the top of this file), with each lone surrogate as U+FFFD, as its UTF-8 will have it,
+   * so that names are compared as written.
    * @param {string} name
    */
   function plainFileName(name) {
-    const plain = decoder.decode(encoder.encode(name)).replace(/[/\\]/g, '_');
-    return plain === '' || plain === '.' || plain === '..' ? '_' : plain;
+    const plain = decoder.decode(encoder.encode(name)).replace(kRefused, '_')
+      .replace(kDroppedAtEnd, '');
+    if (plain === '') return '_';
+    return kReserved.test(plain) ? `_${plain}` : plain;
   }
 
   /**

@@ -29,6 +29,11 @@
 //   browser.collectGarbage    null, or () => collects the garbage of the page and its workers
 //   browser.emulate           null, or ({colorScheme, touch}) => the page as a dark or light
 //                             scheme and a touch screen give it (Chromium)
+//   browser.scripts           null, or (enabled) => JavaScript turned off or on for the pages
+//                             opened from then on, as a user's setting does (Chromium)
+//   browser.leaveAsks         null, or () => whether the browser asks before the page is left
+//                             (the page's own reload, beforeunload): a question is answered
+//                             "stay", a page that does not ask is reloaded (Chromium, Firefox)
 //   await browser.setViewport({width, height, deviceScaleFactor})
 //   await browser.screenshot(file)          PNG of the page (WebKit: of the window's view)
 //   await browser.messages()  console errors and warnings, uncaught exceptions so far:
@@ -40,6 +45,9 @@
 //                             with startChromium) behind the calls above on the page: open,
 //                             reload, chooseFiles, evaluate, waitFor, click, press, setViewport,
 //                             accessibleAs, screenshot (what page_driver.mjs uses)
+//
+// A page that asks before it is left is left without the question whenever the test opens or
+// reloads a page, as WebDriver's own navigation does (WebKit's here leaves it so).
 //
 // Downloads are saved into a folder of the browser's own and read from there: Chromium's under
 // their ids (the DevTools protocol names them), Firefox's and WebKit's under the name the link
@@ -91,6 +99,8 @@ import puppeteer from 'puppeteer-core';
  * @property {() => Memory} memory
  * @property {(() => Promise<void>) | null} collectGarbage
  * @property {((as: {colorScheme?: 'light' | 'dark', touch?: boolean}) => Promise<void>) | null} emulate
+ * @property {((enabled: boolean) => Promise<void>) | null} scripts
+ * @property {(() => Promise<boolean>) | null} leaveAsks
  * @property {() => Promise<Message[]>} messages
  * @property {() => Promise<void>} close
  * @typedef {DrivenPage & BrowserSide} DrivenBrowser
@@ -295,6 +305,13 @@ class PuppeteerPage {
   /** @param {import('puppeteer-core').Page} page */
   constructor(page) {
     this.page = page;
+    // The browser's question before the page is left: answered "leave", unless taken here.
+    /** @type {((dialog: import('puppeteer-core').Dialog) => void) | null} */
+    this.dialogTaken = null;
+    page.on('dialog', (dialog) => {
+      if (this.dialogTaken) this.dialogTaken(dialog);
+      else if (dialog.type() === 'beforeunload') dialog.accept().catch(() => {});
+    });
   }
 
   /** @param {string} url */
@@ -432,6 +449,10 @@ class PuppeteerBrowser extends PuppeteerPage {
     this.collectGarbage = null;
     /** @type {DrivenBrowser['emulate']} */
     this.emulate = null;
+    /** @type {DrivenBrowser['scripts']} */
+    this.scripts = null;
+    /** @type {DrivenBrowser['leaveAsks']} */
+    this.leaveAsks = () => this.leavingAsks();
     /** @type {string[]} */
     this.requests = [];
     /** @type {Message[]} */
@@ -451,6 +472,26 @@ class PuppeteerBrowser extends PuppeteerPage {
     const type = String(message.type());
     if (type === 'error' || type === 'warn' || type === 'warning') {
       this.collected.push({kind: type === 'error' ? 'error' : 'warning', text: shortened(`${where}: ${message.text()}`)});
+    }
+  }
+
+  // The page reloaded, as a user's reload leaves it; the browser's question, if it asks one, is
+  // answered "stay".
+  async leavingAsks() {
+    /** @type {Promise<boolean>} */
+    const asked = new Promise((resolve) => {
+      this.dialogTaken = (/** @type {import('puppeteer-core').Dialog} */ dialog) => {
+        resolve(dialog.type() === 'beforeunload');
+        dialog.dismiss().catch(() => {});
+      };
+    });
+    const left = this.page.reload({waitUntil: 'load', timeout: 60000}).then(() => false);
+    try {
+      return await Promise.race([asked, left]);
+    } finally {
+      this.dialogTaken = null;
+      // A reload the question stopped ends in its time-out, for no one.
+      left.catch(() => {});
     }
   }
 
@@ -533,6 +574,7 @@ async function launchChromium(viewport) {
     await cdp.detach();
   };
   driven.collectGarbage = () => collectGarbageOf(page);
+  driven.scripts = (enabled) => page.setJavaScriptEnabled(enabled);
   driven.emulate = async ({colorScheme = 'light', touch = false}) => {
     await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: colorScheme}]);
     const {width, height, deviceScaleFactor} = page.viewport() ?? viewport;
@@ -770,6 +812,9 @@ async function launchWebKit(viewport, proxy) {
     dropFiles: null,
     collectGarbage: null,
     emulate: null,
+    scripts: null,
+    // MiniBrowser under WebKitWebDriver leaves a page that asks without asking.
+    leaveAsks: null,
     memory() {
       if (driver.pid === undefined) throw new Error('WebKitWebDriver has no process to measure');
       return processMemory(driver.pid);

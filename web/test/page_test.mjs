@@ -23,6 +23,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {execFileSync, spawnSync} from 'node:child_process';
+import {createRequire} from 'node:module';
 import {after, afterEach, describe, it} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
@@ -176,6 +177,59 @@ async function chooseCodePage(codePage) {
 /** @param {number} index */
 const downloadsOfRow = (index) => `#missions > li:nth-child(${index + 1}) a.download`;
 
+// Whether the page asks before it is left: its answer to a beforeunload event (the browser asks
+// its user only for a page that cancels the event, and one the user has used).
+const leavingAsks = () => browser.evaluate(() => {
+  const leaving = new Event('beforeunload', {cancelable: true});
+  dispatchEvent(leaving);
+  return leaving.defaultPrevented;
+});
+
+/**
+ * Files dropped on the drop zone: they reach the page through an input of the test's own, then
+ * are dropped as a DataTransfer, with the events a drag gives. Given a folder's name, they are
+ * dropped as the files of one folder of that name, through the entry a browser gives for a
+ * folder dropped (webkitGetAsEntry), for engines whose driver drops nothing from the disk.
+ * @param {string[]} paths
+ * @param {string | null} [folder]
+ */
+async function dropOnZone(paths, folder = null) {
+  await browser.evaluate(() => {
+    const helper = document.createElement('input');
+    helper.type = 'file';
+    helper.multiple = true;
+    helper.id = 'test-helper';
+    helper.style.cssText = 'position: absolute; width: 1px; height: 1px; opacity: 0';
+    document.body.append(helper);
+  });
+  await browser.chooseFiles('#test-helper', paths);
+  await browser.evaluate((folderName) => {
+    const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
+    const files = Array.from(helper.files ?? []);
+    helper.remove();
+    const transfer = new DataTransfer();
+    for (const file of folderName === null ? files : [new File([], folderName)]) transfer.items.add(file);
+    const asEntry = Object.getOwnPropertyDescriptor(DataTransferItem.prototype, 'webkitGetAsEntry');
+    if (folderName !== null) {
+      const batches = [files.map((file) => ({name: file.name, isFile: true, isDirectory: false,
+                                             file: (/** @type {(file: File) => void} */ give) => give(file)})), []];
+      const entry = {name: folderName, isFile: false, isDirectory: true, createReader: () => ({
+        readEntries: (/** @type {(entries: unknown[]) => void} */ give) => give(batches.shift() ?? []),
+      })};
+      Object.defineProperty(DataTransferItem.prototype, 'webkitGetAsEntry', {configurable: true, value: () => entry});
+    }
+    try {
+      const zone = /** @type {HTMLElement} */ (document.getElementById('drop'));
+      for (const type of ['dragenter', 'dragover', 'drop']) {
+        zone.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: transfer}));
+      }
+    } finally {
+      if (folderName !== null && asEntry) Object.defineProperty(DataTransferItem.prototype, 'webkitGetAsEntry', asEntry);
+      else if (folderName !== null) delete (/** @type {any} */ (DataTransferItem.prototype)).webkitGetAsEntry;
+    }
+  }, folder);
+}
+
 /**
  * A row against the program's run on the same mission, its downloads byte for byte.
  * @param {import('./page_driver.mjs').Row} row
@@ -240,27 +294,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   it('takes a drop of three missions, a broken one among them, in order', async () => {
     const names = ['editor.dat', 'editor-head.dat', 'fixed.dat'];
     await page.clear();
-    // The files reach the page through an input of the test's own, then are dropped on the
-    // drop zone as a DataTransfer, with the events a drag gives.
-    await browser.evaluate(() => {
-      const helper = document.createElement('input');
-      helper.type = 'file';
-      helper.multiple = true;
-      helper.id = 'test-helper';
-      helper.style.cssText = 'position: absolute; width: 1px; height: 1px; opacity: 0';
-      document.body.append(helper);
-    });
-    await browser.chooseFiles('#test-helper', missionPaths(names));
-    await browser.evaluate(() => {
-      const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
-      const transfer = new DataTransfer();
-      for (const file of helper.files ?? []) transfer.items.add(file);
-      helper.remove();
-      const zone = /** @type {HTMLElement} */ (document.getElementById('drop'));
-      for (const type of ['dragenter', 'dragover', 'drop']) {
-        zone.dispatchEvent(new DragEvent(type, {bubbles: true, cancelable: true, dataTransfer: transfer}));
-      }
-    });
+    await dropOnZone(missionPaths(names));
     await page.rowsSettled(names.length);
     const shown = await page.rowsShown();
     assert.deepEqual(shown.map((r) => r.name), names, 'three rows, in the order dropped');
@@ -383,16 +417,72 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     assert.equal(kept, '1251', 'the code page chosen before the reload');
   });
 
-  it('refuses a mission of 512 MiB and a byte, naming its size and the program', async () => {
+  // Without JavaScript nothing on the page can work: it says so in one line, at the top, and
+  // shows no control. Chromium is given the page with JavaScript turned off, as a user's setting
+  // turns it off; the other engines are given the page's text in a frame sandboxed without
+  // scripts, where HTML has scripting disabled too.
+  it('says in one line that it needs JavaScript, and shows no control, without it', async () => {
+    const html = browser.scripts ? null : fs.readFileSync(pageFile, 'utf8');
+    if (browser.scripts) {
+      await browser.scripts(false);
+      await browser.open(pageUrl);
+    } else {
+      await browser.open('about:blank');
+    }
+    try {
+      const shown = await browser.evaluate(async (text) => {
+        let shownDocument = document;
+        if (text !== null) {
+          const frame = document.createElement('iframe');
+          frame.sandbox.add('allow-same-origin');
+          // In the page's flow, so that a screenshot of the whole page holds it.
+          document.body.style.margin = '0';
+          frame.style.cssText = 'display: block; width: 100%; height: 100vh; border: 0';
+          const loaded = new Promise((resolve) => frame.addEventListener('load', resolve, {once: true}));
+          frame.srcdoc = text;
+          document.body.append(frame);
+          await loaded;
+          shownDocument = /** @type {Document} */ (frame.contentDocument);
+        }
+        const controls = Array.from(shownDocument.querySelectorAll('input, button, select, label, a[href], [tabindex]'))
+          .filter((control) => control.getClientRects().length > 0).map((control) => control.outerHTML.slice(0, 80));
+        const main = /** @type {HTMLElement} */ (shownDocument.querySelector('main'));
+        return {controls, main: main.innerText.trim(), all: shownDocument.body.innerText};
+      }, html);
+      await keepScreenshot(`no-script-${engine}-${from}.png`);
+      assert.deepEqual(shown.controls, [], 'no control is shown');
+      assert.equal(shown.main, 'This page needs JavaScript, which runs only here, on this computer: turn it ' +
+                               'on for this page to repair missions.', 'one line says what it needs');
+      assert.doesNotMatch(shown.all, /Loading|Choose|Code page|limit it tells/, 'nothing that waits for a script');
+    } finally {
+      if (browser.scripts) await browser.scripts(true);
+      await page.open(pageUrl);
+    }
+  });
+
+  // A size over the limit is said rounded up, so that it never reads as the limit itself, and
+  // in bytes exactly.
+  const oversized = [
+    {bytes: 512 * 1048576 + 1, said: '536,870,913 bytes, 512.1 MiB'},
+    {bytes: 513 * 1048576 - 1, said: '537,919,487 bytes, 513.0 MiB'},
+    {bytes: 1024 * 1048576, said: '1,073,741,824 bytes, 1024.0 MiB'},
+  ];
+  it('refuses a mission over 512 MiB, naming its size and the program', async () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-large-'));
     try {
-      const large = path.join(folder, 'large.dat');
-      fs.closeSync(fs.openSync(large, 'w'));
-      fs.truncateSync(large, 512 * 1024 * 1024 + 1);
-      const [row] = await page.choose([large]);
-      assert.equal(row.result, 'refused', `refused (${row.line})`);
-      assert.match(row.line, /536870913 bytes/, 'the line names the size');
-      assert.match(row.line, /missionfix program/, 'the line points to the program');
+      const files = oversized.map(({bytes}) => {
+        const large = path.join(folder, `large-${bytes}.dat`);
+        fs.closeSync(fs.openSync(large, 'w'));
+        fs.truncateSync(large, bytes);
+        return large;
+      });
+      const rows = await page.choose(files);
+      oversized.forEach(({bytes, said}, i) => {
+        assert.equal(rows[i].result, 'refused', `${bytes} bytes: refused (${rows[i].line})`);
+        assert.equal(rows[i].line, `Not repaired here: large-${bytes}.dat is over 512 MiB (${said}), more ` +
+                                   'than the page takes. Use the missionfix program for it.',
+                     `${bytes} bytes: the line says it is over the limit, its size and the program`);
+      });
       const footer = await browser.evaluate(() => document.querySelector('footer')?.textContent ?? '(none)');
       assert.match(footer, /missions up to\s+512 MiB;/, 'the page states the limit its worker keeps');
     } finally {
@@ -507,11 +597,15 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
 
     // The longest name a common file system takes: 255 UTF-16 units or 255 bytes of UTF-8. The
     // repaired copy's name is the mission's and four more ("._at"), the picture's too (".bmp").
+    // The sentence beside a failure says which limit the name passed.
     const nameCases = [
       {what: '247 letters and .dat', base: 'a'.repeat(247), ok: true},
-      {what: '248 letters and .dat: 256 units for the copy', base: 'b'.repeat(248), ok: false},
+      {what: '248 letters and .dat: 256 units for the copy', base: 'b'.repeat(248), ok: false,
+       limit: 'its repaired copy would have a name of 256 characters, more than the 255 a file system takes'},
       {what: '123 Cyrillic letters and .dat: 254 bytes for the copy', base: 'Ж'.repeat(123), ok: true},
-      {what: '124 Cyrillic letters and .dat: 256 bytes for the copy', base: 'Ф'.repeat(124), ok: false},
+      {what: '124 Cyrillic letters and .dat: 256 bytes for the copy', base: 'Ф'.repeat(124), ok: false,
+       limit: 'its repaired copy would have a name of 256 bytes of UTF-8 (132 characters), more than ' +
+              'the 255 bytes Linux and macOS take'},
     ];
     it('fails an output name longer than file systems take as the Windows program does', async () => {
       const rows = await page.choose(nameCases.map((c) => named(c.base + '.dat')));
@@ -525,7 +619,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
         assert.equal(row.line, `FAIL:Cannot create file "${c.base}.dat._at". ` +
                                'The filename or extension is too long', `${c.what}: the line`);
         assert.deepEqual(row.links, [], `${c.what}: no download the browser would drop`);
-        assert.match(row.explain ?? '(none)', /name is too long/, `${c.what}: what it means`);
+        assert.equal(row.explain, `The mission's name is too long: ${c.limit}. Rename the mission ` +
+                                  'shorter and choose it again.', `${c.what}: what it means, and which limit`);
       });
     });
 
@@ -546,8 +641,11 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       assert.match(told[0].lost ?? '(none)', /Cyrillic \(1251\)/, 'and names a page that holds it');
       assert.equal(told[0].offered, '1251', 'the repair again is offered in that page');
       assert.equal(told[1].lost, null, 'a name the page holds is not said to lose anything');
-      assert.ok(await browser.accessibleAs('.lost button', 0, {role: 'button', name: 'Repair Карта again'}),
-                'the repair again is a button named for its mission');
+      // Named as it reads first, then for its mission: a user who says what they see finds it.
+      assert.equal(await browser.evaluate(() => document.querySelector('.lost button')?.textContent),
+                   'Repair again', 'the button\'s words');
+      assert.ok(await browser.accessibleAs('.lost button', 0, {role: 'button', name: 'Repair again: Карта'}),
+                'the repair again is a button named by its words, then for its mission');
       await browser.click('.lost button');
       await browser.waitFor(() =>
         /** @type {HTMLElement | null} */ (document.querySelector('#missions li'))?.dataset.result === 'ok');
@@ -562,6 +660,39 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
                    'the NAME chunk holds Карта in code page 1251');
     });
 
+    // A browser on macOS gives names as its file systems keep them, decomposed (é as e and
+    // U+0301): the NAME chunk is made of the name composed, whose characters the code pages hold;
+    // the outputs keep the name as given.
+    const decomposed = [
+      {what: 'école, decomposed, in Western (1252)', name: 'e\u0301cole.dat', nameChunk: 'e9636f6c65', holding: null},
+      {what: 'Łódź, decomposed, in Western (1252), which lacks Ł and ź', name: 'Ło\u0301dz\u0301.dat',
+       nameChunk: '3ff3643f', holding: '1250'},
+    ];
+    it('composes a decomposed name before it writes it in a code page', async () => {
+      await chooseCodePage(1252);
+      const rows = await page.choose(decomposed.map((c) => named(c.name)));
+      const told = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions li'), (row) => ({
+        lost: row.querySelector('.lost')?.textContent ?? null,
+        offered: /** @type {HTMLSelectElement | null} */ (row.querySelector('.lost select'))?.value ?? null,
+      })));
+      for (const [i, c] of decomposed.entries()) {
+        assert.equal(rows[i].line, 'OK!', `${c.what}: repaired`);
+        assert.equal(rows[i].links[0], `${c.name}._at`, `${c.what}: the copy named as the file is, as given`);
+        const got = await browser.download(downloadsOfRow(i), 0);
+        assert.ok(got && got.bytes, `${c.what}: the repaired copy downloads`);
+        const chunk = got.bytes.subarray(28, 60);
+        assert.equal(Buffer.from(chunk.subarray(0, chunk.indexOf(0))).toString('hex'), c.nameChunk,
+                     `${c.what}: the NAME chunk holds the name composed`);
+        if (c.holding === null) {
+          assert.equal(told[i].lost, null, `${c.what}: the row says nothing was lost`);
+        } else {
+          assert.match(told[i].lost ?? '(none)', /Code pages that hold the whole name: Central European \(1250\)/,
+                       `${c.what}: the pages that hold the name composed`);
+          assert.equal(told[i].offered, c.holding, `${c.what}: the repair again offered in one`);
+        }
+      }
+    });
+
     it('counts the whole session in its status and names what failed', async () => {
       await page.choose(missionPaths(['editor.dat', 'editor-head.dat']));
       assert.equal(await status(), 'Done: 2 missions, 1 failed: editor-head.dat');
@@ -570,38 +701,74 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       assert.equal(await status(), 'Done: 4 missions, 2 failed: editor-head.dat, fixed-head.dat');
     });
 
-    it('tells the progress of a large mission at most every few seconds, while its bar moves', async (t) => {
+    // The status is told to screen readers at most every few seconds; what it shows moves with
+    // the bar, and so does the row's line: the bar and the words show one figure. The row at work
+    // says so, the rows behind it wait.
+    it('shows the progress of a large mission on its row and in the status as its bar does, and tells it at most every few seconds', async (t) => {
       const large = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
       if (!largeMission(t, large, 128)) return;
       await page.clear();
       await browser.evaluate(() => {
         /** @type {[number, string | null][]} */
         const heard = [];
-        /** @type {number[]} */
+        /** @type {NonNullable<Window['missionfixTestMoved']>} */
         const moved = [];
         window.missionfixTestHeard = heard;
         window.missionfixTestMoved = moved;
         const status = /** @type {HTMLElement} */ (document.getElementById('status'));
-        new MutationObserver(() => heard.push([performance.now(), status.textContent]))
-          .observe(status, {childList: true, characterData: true, subtree: true});
-        new MutationObserver(() => moved.push(performance.now()))
-          .observe(/** @type {HTMLElement} */ (document.getElementById('missions')),
+        // What a screen reader is told: the live region less what is hidden from it.
+        const told = () => {
+          const copy = /** @type {HTMLElement} */ (status.cloneNode(true));
+          for (const hidden of copy.querySelectorAll('[aria-hidden="true"]')) hidden.remove();
+          return copy.textContent;
+        };
+        // What the eye sees: the text of the elements shown at a size one can read.
+        const seen = () => {
+          const walker = document.createTreeWalker(status, NodeFilter.SHOW_TEXT);
+          let text = '';
+          for (let node; (node = walker.nextNode());) {
+            const box = /** @type {Element} */ (node.parentElement).getBoundingClientRect();
+            if (box.width > 2 && box.height > 2) text += node.textContent;
+          }
+          return text;
+        };
+        new MutationObserver(() => {
+          const now = told();
+          if (heard.at(-1)?.[1] !== now) heard.push([performance.now(), now]);
+        }).observe(status, {childList: true, characterData: true, subtree: true});
+        new MutationObserver(() => {
+          const rows = Array.from(/** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll('#missions li')));
+          const at = rows.findIndex((row) => row.querySelector('progress:not([hidden])'));
+          if (at < 0) return;
+          const bar = /** @type {HTMLProgressElement} */ (rows[at].querySelector('progress'));
+          moved.push({row: at, name: rows[at].dataset.name ?? '', value: bar.value, max: bar.max, status: seen(),
+                      lines: rows.map((row) => row.querySelector('.line')?.textContent ?? '')});
+        }).observe(/** @type {HTMLElement} */ (document.getElementById('missions')),
                    {attributes: true, subtree: true, attributeFilter: ['value']});
       });
-      await page.chooseMissions([large]);
-      await page.rowsDone(1);
+      await page.chooseMissions([large, ...missionPaths(['editor.dat', 'fixed.dat'])]);
+      await page.rowsDone(3);
       fs.rmSync(large);
       const heard = await browser.evaluate(() => window.missionfixTestHeard ?? []);
-      const moved = await browser.evaluate(() => window.missionfixTestMoved?.length ?? 0);
+      const moved = await browser.evaluate(() => window.missionfixTestMoved ?? []);
       const progress = heard.filter(([, text]) => / read\.$/.test(text ?? ''));
       t.diagnostic(`status said ${heard.length} things, ${progress.length} of them progress; ` +
-                   `the bar moved ${moved} times`);
+                   `the bar moved ${moved.length} times`);
       for (let i = 1; i < progress.length; ++i) {
         const apart = progress[i][0] - progress[i - 1][0];
         assert.ok(apart >= 3000, `progress said ${apart.toFixed(0)} ms after the last: "${progress[i][1]}"`);
       }
-      assert.ok(moved > progress.length, 'the bar moves more often than the status speaks');
-      assert.match(heard.at(-1)?.[1] ?? '(nothing)', /^Done: 1 mission\.$/, 'the last word is the session\'s end');
+      assert.ok(moved.length > progress.length, 'the bar moves more often than the status speaks');
+      /** @param {number} bytes */
+      const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
+      assert.ok(moved.some((m) => m.row === 0), 'the large mission\'s bar moved');
+      for (const {row, name, value, max, status, lines} of moved) {
+        const figure = `${mib(value)} of ${mib(max)} read`;
+        assert.deepEqual(lines.slice(row), [`working: ${figure}`, ...lines.slice(row + 1).map(() => 'waiting')],
+                         `${name}: the row at work says so with the bar's figure, the rows behind it wait`);
+        assert.equal(status, `Repairing ${name}: ${figure}.`, `${name}: the status shows the bar's figure`);
+      }
+      assert.match(heard.at(-1)?.[1] ?? '(nothing)', /^Done: 3 missions\.$/, 'the last word is the session\'s end');
     });
 
     it('gives screen readers a control named for each mission and a named land box', async () => {
@@ -624,6 +791,89 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       await browser.click('button.full-size', 0);
     });
 
+    // axe-core (test-only, web/test/package-lock.json) put into the page through the driver, as a
+    // script of the page's own (its policy takes inline scripts): every rule it has, those it
+    // marks experimental too (label-content-name-mismatch, WCAG 2.5.3, is one), but the
+    // deprecated and those of WCAG's level AAA, which W3C does not ask of a whole page; on the
+    // page idle and on a row of every kind, in the dark scheme too where the engine is given it.
+    const axeSource = once(() => fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8'));
+    /**
+     * @param {import('node:test').TestContext} t
+     * @param {string} what
+     */
+    const axeFindsNothing = async (t, what) => {
+      await browser.evaluate((source) => {
+        if (window.axe) return;
+        const script = document.createElement('script');
+        script.textContent = source;
+        document.head.append(script);
+      }, axeSource());
+      const found = await browser.evaluate(async () => {
+        const axe = /** @type {NonNullable<Window['axe']>} */ (window.axe);
+        const rules = axe.getRules().filter((rule) => !rule.tags.includes('deprecated') && !rule.tags.includes('wcag2aaa'))
+          .map((rule) => rule.ruleId);
+        const result = await axe.run(document, {
+          runOnly: {type: 'rule', values: rules}, resultTypes: ['violations'],
+        });
+        return {
+          version: axe.version, rules,
+          violations: result.violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ` +
+            v.nodes.map((node) => `${node.target.join(' ')}: ${node.failureSummary}`).join('; ')),
+          incomplete: result.incomplete.map((r) => r.id),
+          inapplicable: result.inapplicable.map((r) => r.id),
+        };
+      });
+      t.diagnostic(`axe-core ${found.version} on ${what}: ${found.rules.length} rules run (${found.rules.join(' ')}); ` +
+                   `left for a person to check: ${found.incomplete.join(' ') || 'none'}; ` +
+                   `with nothing to check here: ${found.inapplicable.join(' ')}`);
+      assert.deepEqual(found.violations, [], `axe-core finds no violation on ${what}`);
+    };
+
+    it('passes axe-core on the page idle', async (t) => {
+      await page.clear();
+      await axeFindsNothing(t, 'the page idle');
+    });
+
+    it('passes axe-core on a row of every kind: repaired, failed, a name lost, refused, a folder\'s', async (t) => {
+      await chooseCodePage(1252);
+      const refused = path.join(fs.mkdtempSync(path.join(folder(), 'refused-')), 'large.dat');
+      fs.closeSync(fs.openSync(refused, 'w'));
+      fs.truncateSync(refused, 512 * 1048576 + 1);
+      const rows = await page.choose([...missionPaths(['editor.dat', 'editor-head.dat']), named('Карта'), refused]);
+      fs.rmSync(refused);
+      // A folder, its line and its mission's row: dropped from the disk where the driver can
+      // (where nobody answers whether the page may write there: no), else dropped as the browser
+      // gives a folder's entry.
+      const dropped = fs.mkdtempSync(path.join(folder(), 'Missions folder-'));
+      fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(dropped, 'inside.dat'));
+      if (browser.dropFiles) {
+        await browser.evaluate(() => {
+          // @ts-ignore: the permission calls of folder handles are missing from TypeScript's types.
+          if (typeof FileSystemHandle !== 'undefined') FileSystemHandle.prototype.requestPermission = async () => 'denied';
+        });
+        await browser.dropFiles('#drop', [dropped]);
+      } else {
+        await dropOnZone([path.join(dropped, 'inside.dat')], path.basename(dropped));
+      }
+      await page.rowsSettled(rows.length + 1);
+      const shown = await page.rowsShown();
+      assert.deepEqual(shown.map((row) => row.result), ['ok', 'fail', 'ok', 'refused', 'ok'], 'a row of every kind');
+      assert.equal(shown[4].name, 'inside.dat', 'the folder\'s mission');
+      assert.match(await browser.evaluate(() => document.querySelector('#folders li')?.textContent ?? '(none)'),
+                   /^Folder Missions folder-\S+: 1 mission\. /, 'the folder\'s line');
+      assert.ok(await browser.evaluate(() => document.querySelector('.lost button') !== null), 'a name lost, with its Repair again');
+      await keepScreenshot(`rows-${engine}-${from}.png`);
+      await axeFindsNothing(t, 'a row of every kind');
+      if (browser.emulate) {
+        await browser.emulate({colorScheme: 'dark'});
+        try {
+          await axeFindsNothing(t, 'a row of every kind, in the dark scheme');
+        } finally {
+          await browser.emulate({colorScheme: 'light'});
+        }
+      }
+    });
+
     it('rings the land box as it rings every control, when the keyboard reaches it', async (t) => {
       await page.choose(missionPaths(['editor.dat']));
       // From the row's last download, the next stop is the land box.
@@ -644,13 +894,21 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       assert.equal(focused.ring, '3px solid', 'the land box shows the page\'s 3 px ring');
     });
 
-    it('tells a touch screen to choose missions, not drop them', async (t) => {
+    /**
+     * `work` on the page as a touch screen gives it, in a window of that size if given, where the
+     * engine is driven as one; the test is skipped elsewhere.
+     * @param {import('node:test').TestContext} t
+     * @param {() => Promise<void>} work
+     * @param {import('./browsers.mjs').Viewport} [viewport]
+     */
+    const onTouchScreen = async (t, work, viewport) => {
       const {emulate} = browser;
       if (!emulate) {
         t.skip(`${browser.name} is not driven as a touch screen here`);
         return;
       }
       await page.clear();
+      if (viewport) await browser.setViewport(viewport);
       // A change of touch screen opens the page anew.
       /** @param {boolean} touch */
       const emulated = async (touch) => {
@@ -659,15 +917,47 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       };
       await emulated(true);
       try {
+        await work();
+      } finally {
+        await emulated(false);
+        if (viewport) await browser.setViewport({width: 1280, height: 900});
+      }
+    };
+
+    it('tells a touch screen to choose missions, not drop them', async (t) => {
+      await onTouchScreen(t, async () => {
         const shown = await browser.evaluate(() => ({
           drop: document.querySelector('.pointer-fine')?.checkVisibility(),
           choose: document.querySelector('.pointer-coarse')?.checkVisibility(),
           status: document.getElementById('status')?.textContent,
         }));
         assert.deepEqual(shown, {drop: false, choose: true, status: 'Ready. Choose missions.'});
-      } finally {
-        await emulated(false);
-      }
+      });
+    });
+
+    // A finger's target is 44 CSS pixels at least (WCAG 2.5.5): the file button, the selects,
+    // every button and download link, at a phone's width.
+    it('gives a finger targets of 44 pixels at least on a touch screen', async (t) => {
+      await onTouchScreen(t, async () => {
+        await chooseCodePage(1252);
+        await page.chooseMissions([named('Карта'), path.join(missions, 'editor-head.dat')]);
+        await page.rowsSettled(2);
+        const targets = await browser.evaluate(() => Array.from(
+          document.querySelectorAll('label.button, button, select, #missions a.download'), (target) => {
+            const box = target.getBoundingClientRect();
+            return {kind: target.matches('a') ? 'link' : target.tagName.toLowerCase(),
+                    what: (target.textContent ?? '').trim().slice(0, 30) || target.id,
+                    shown: target.getClientRects().length > 0,
+                    width: box.width, height: box.height};
+          }).filter((target) => target.shown));
+        const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+        await keepScreenshot(`touch-phone-${engine}-${from}.png`);
+        assert.deepEqual([...new Set(targets.map((target) => target.kind))].sort(),
+                         ['button', 'label', 'link', 'select'], 'every kind of target is on the page');
+        assert.deepEqual(targets.filter((target) => target.width < 44 || target.height < 44), [],
+                         'no target smaller than 44 x 44 pixels');
+        assert.ok(overflow <= 0, `nothing scrolls sideways (${overflow} px more)`);
+      }, {width: 360, height: 740, deviceScaleFactor: 2});
     });
 
     it('saves the whole session as one zip that unzip and Python read back', async (t) => {
@@ -678,6 +968,10 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       const got = await browser.download('#download-all');
       assert.ok(got && got.bytes, 'the zip downloads');
       assert.match(got.name, /^missionfix-\d{4}-\d\d-\d\d-\d{4}\.zip$/, 'named for the session');
+      // The page is told nothing of the save itself: what it knows is said, and it ends there.
+      const said = `Zip made and given to your browser to save: ${got.name}, 6 files, ` +
+                   `${(got.bytes.length / 1048576).toFixed(1)} MiB.`;
+      assert.equal(await status(), said, 'the status says the zip is made and handed over');
       const zip = path.join(folder(), got.name);
       fs.writeFileSync(zip, got.bytes);
       const tested = spawnSync('unzip', ['-t', zip], {encoding: 'utf8'});
@@ -708,6 +1002,109 @@ with zipfile.ZipFile(sys.argv[1]) as z:
                        ['editor.dat._at', 'editor.dat.bmp', 'fixed.dat._at', 'fixed.dat.bmp']);
       assert.equal(new Set(entries.map(([name]) => name)).size, entries.length,
                    `a mission repaired twice is saved twice under names of its own (${entries.map(([n]) => n)})`);
+    });
+
+    // Names Windows refuses (a colon, a trailing full stop, characters it keeps for itself, a
+    // device's name), which the browsers change in a single download: the zip's members are
+    // named as the browser names each download, their bytes unchanged, the NAME chunk the
+    // mission's name as it is.
+    const windowsNames = [
+      {mission: 'v1.2:hill', nameChunk: 'v1.2:hill', zipped: ['v1.2_hill._ll', 'v1.2_hill.bmp']},
+      {mission: 'hill.', nameChunk: 'hill', zipped: ['hill.._l', 'hill..bmp']},
+      {mission: 'a<b>c|d"e*f?.dat', nameChunk: 'a<b>c|d"e*f?', zipped: ['a_b_c_d_e_f_.dat._at', 'a_b_c_d_e_f_.dat.bmp']},
+      // What Chromium does on Windows (an "_" before it); on other systems, browsers keep the name.
+      {mission: 'nul.dat', nameChunk: 'nul', zipped: ['_nul.dat._at', '_nul.dat.bmp'], device: true},
+      {mission: 'CON', nameChunk: 'CON', zipped: ['_CON._ON', '_CON.bmp'], device: true},
+    ];
+    it('names the zip\'s members as Windows can make them, as a browser names each download', async (t) => {
+      const rows = await page.choose(windowsNames.map((c) => named(c.mission)));
+      assert.deepEqual(rows.map((r) => r.line), windowsNames.map(() => 'OK!'));
+      /** @type {{name: string, bytes: Buffer}[]} */
+      const alone = [];
+      for (let i = 0; i < rows.length; ++i) {
+        for (const link of [0, 1]) {
+          const got = await browser.download(downloadsOfRow(i), link);
+          assert.ok(got && got.bytes, `${rows[i].name}: download ${link} completes`);
+          alone.push({name: got.name, bytes: got.bytes});
+        }
+      }
+      t.diagnostic(`${browser.name} saves the downloads as ${alone.map((a) => a.name).join(', ')}`);
+      const got = await browser.download('#download-all');
+      assert.ok(got && got.bytes, 'the zip downloads');
+      const zip = path.join(folder(), `windows-${got.name}`);
+      fs.writeFileSync(zip, got.bytes);
+      const read = spawnSync('python3', ['-c', `
+import hashlib, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    assert z.testzip() is None
+    print(json.dumps([[i.filename, hashlib.sha256(z.read(i)).hexdigest(), z.read(i)[:64].hex()] for i in z.infolist()]))
+`, zip], {encoding: 'utf8'});
+      if (read.error) {
+        t.skip(`no python3 here (${read.error.message})`);
+        return;
+      }
+      assert.equal(read.status, 0, `Python's zipfile: ${read.stderr}`);
+      /** @type {[string, string, string][]} */
+      const members = JSON.parse(read.stdout);
+      assert.deepEqual(members.map(([name]) => name), windowsNames.flatMap((c) => c.zipped),
+                       'the members\' names: Windows\' refused characters as "_", no trailing full stop, ' +
+                       'a device\'s name after "_"');
+      /** @param {Buffer} bytes */
+      const digest = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+      members.forEach(([name, hash], i) => {
+        const {device} = windowsNames[Math.floor(i / 2)];
+        assert.ok(alone[i].name === name || (device && `_${alone[i].name}` === name),
+                  `${name}: named as ${browser.name} names the download (${alone[i].name})` +
+                  (device ? ', or with the "_" it puts before a device\'s name on Windows' : ''));
+        assert.equal(hash, digest(alone[i].bytes), `${name}: byte for byte the download's`);
+      });
+      windowsNames.forEach((c, i) => {
+        const chunk = Buffer.from(members[2 * i][2], 'hex').subarray(28, 60);
+        assert.equal(chunk.subarray(0, chunk.indexOf(0)).toString('latin1'), c.nameChunk,
+                     `${c.mission}: the NAME chunk holds the mission's name as it is`);
+      });
+    });
+
+    // What would be lost with the page: missions waiting or at work ("runs and their answers"
+    // holds one at work), and repaired files saved neither alone nor in a zip. A page of
+    // failures, or whose files were all saved, is left without a question.
+    it('asks before it is left while it holds repaired files not saved, and only then', async () => {
+      await page.clear();
+      assert.equal(await leavingAsks(), false, 'an empty page is left without a question');
+      await page.choose(missionPaths(['editor.dat', 'editor-head.dat', 'fixed.dat']));
+      assert.equal(await leavingAsks(), true, 'a page with repaired files asks');
+      await browser.download(downloadsOfRow(0), 0);
+      await browser.download(downloadsOfRow(0), 1);
+      assert.equal(await leavingAsks(), true, 'it asks while one row\'s files are not saved');
+      await browser.download(downloadsOfRow(2), 0);
+      await browser.download(downloadsOfRow(2), 1);
+      assert.equal(await leavingAsks(), false, 'every file saved alone: no question');
+      await page.choose(missionPaths(['editor.dat', 'fixed.dat']));
+      await browser.download('#download-all');
+      assert.equal(await leavingAsks(), false, 'every file saved in a zip: no question');
+      await page.chooseMissions(missionPaths(['editor.dat']));
+      await page.rowsSettled(3);
+      assert.equal(await leavingAsks(), true, 'a row repaired after the zip: a question');
+      await page.choose(missionPaths(['editor-head.dat']));
+      assert.equal(await leavingAsks(), false, 'a page of failures alone: no question');
+      await page.clear();
+      assert.equal(await leavingAsks(), false, 'after Clear: no question');
+    });
+
+    it('has the browser ask before a page with repaired files is left', async (t) => {
+      if (!browser.leaveAsks) {
+        t.skip(`${browser.name} here leaves a page without its question: the page's own answer is checked above`);
+        return;
+      }
+      await page.choose(missionPaths(['editor.dat']));
+      // A browser asks only for a page its user has used.
+      await browser.click('button.full-size');
+      assert.equal(await browser.leaveAsks(), true, 'the browser asks before the page is left');
+      assert.equal((await page.rowsShown()).length, 1, 'staying keeps the row');
+      await browser.click('button.full-size');
+      await page.clear();
+      assert.equal(await browser.leaveAsks(), false, 'a cleared page is left without a question');
+      await page.ready();
     });
 
     it('revokes every address at Clear and empties the list', async () => {
@@ -941,6 +1338,87 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       assert.ok(got && got.bytes && Buffer.compare(got.bytes, expected.bytes) === 0,
                 'the copy is that of the run with nothing held, byte for byte: no answer of the ' +
                 'first run was taken by the second');
+    });
+
+    it('asks before it is left while a mission is at work or waiting', async () => {
+      await page.clear();
+      await hook();
+      await hold(1, false);
+      await page.chooseMissions(missionPaths(['editor-head.dat', 'editor-head.dat']));
+      await browser.waitFor(() => (window.missionfixHeld?.length ?? 0) > 0);
+      assert.equal(await leavingAsks(), true, 'a mission at work and one waiting: a question');
+      await release();
+      await page.rowsDone(2);
+      assert.deepEqual((await page.rowsShown()).map((r) => r.result), ['fail', 'fail']);
+      assert.equal(await leavingAsks(), false, 'both failed: nothing to lose, no question');
+    });
+
+    // A mission that fails before the core has taken the pieces asked ahead of it: the page's
+    // reads after its first MiB are slowed here, so that they end after the row shows its
+    // result, which they must leave as it is.
+    it('keeps a failed row\'s result when the reads asked ahead of it end later', async (t) => {
+      const file = path.join(fs.mkdtempSync(path.join(work(), 'early-')), 'early.dat');
+      const makeMission = path.join(path.dirname(path.resolve(native)), 'tools', 'make-mission');
+      // A random mission that fails within its first MiB, with more after it.
+      execFileSync(makeMission, ['--random', '946291228', file]);
+      await page.clear();
+      await browser.evaluate(() => {
+        const stream = Blob.prototype.stream;
+        window.missionfixTestLateReads = 0;
+        window.missionfixTestReadEnded = false;
+        window.missionfixTestStream = stream;
+        // In pieces of 64 KiB, those after the first MiB 100 ms apart.
+        Blob.prototype.stream = function () {
+          const reader = stream.call(this).getReader();
+          let read = 0;
+          /** @type {Uint8Array | null} */
+          let rest = null;
+          return new ReadableStream({
+            async pull(controller) {
+              if (read >= 1048576) await new Promise((resolve) => setTimeout(resolve, 100));
+              if (document.querySelector('#missions li[data-result]')) {
+                window.missionfixTestLateReads = (window.missionfixTestLateReads ?? 0) + 1;
+              }
+              if (!rest || rest.length === 0) {
+                const {value, done} = await reader.read();
+                if (done) {
+                  window.missionfixTestReadEnded = true;
+                  controller.close();
+                  return;
+                }
+                rest = value;
+              }
+              const piece = rest.subarray(0, 65536);
+              rest = rest.subarray(piece.length);
+              read += piece.length;
+              controller.enqueue(piece);
+            },
+            cancel() {
+              window.missionfixTestReadEnded = true;
+            },
+          });
+        };
+      });
+      try {
+        await page.chooseMissions([file]);
+        await page.rowsDone(1);
+        // Until the page has read the mission to its end or let it go, and shown its last read.
+        await browser.waitFor(() => window.missionfixTestReadEnded);
+        await sleep(200);
+      } finally {
+        await browser.evaluate(() => {
+          if (window.missionfixTestStream) Blob.prototype.stream = window.missionfixTestStream;
+        });
+      }
+      const late = await browser.evaluate(() => window.missionfixTestLateReads ?? 0);
+      const [row] = await page.rowsShown();
+      const bar = await browser.evaluate(() => /** @type {HTMLProgressElement} */ (document.querySelector('#missions progress')).hidden);
+      if (row.result === 'fail' && late === 0) {
+        t.skip(`${browser.name} read the mission whole before its row showed its result: no late read to show`);
+        return;
+      }
+      assert.equal(row.line, 'FAIL:Stream read error', `the row's result, with ${late} reads ended after it`);
+      assert.equal(bar, true, 'its bar hidden');
     });
 
     it('ends the run at Clear while its reads are out, and repairs the next', async () => {

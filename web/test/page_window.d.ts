@@ -4,11 +4,18 @@ interface Window {
   // browsers.mjs: what WebKit's page logged since the hook was read (console errors and warnings,
   // uncaught exceptions, content-policy refusals).
   missionfixTestMessages?: {kind: 'error' | 'warning' | 'exception', text: string}[];
-  // page_test.mjs: the addresses the page made and has not revoked; the status's changes and the
-  // progress bar's, by the page's clock.
+  // page_test.mjs: the addresses the page made and has not revoked; what the status told, by the
+  // page's clock, and the progress bar's moves with what the row and the status showed then.
   missionfixTestAddresses?: Set<string>;
   missionfixTestHeard?: [number, string | null][];
-  missionfixTestMoved?: number[];
+  missionfixTestMoved?: {row: number, name: string, value: number, max: number, status: string, lines: string[]}[];
+  // page_test.mjs: the Blob's own stream, while the test slows the page's reads, how many of them
+  // came after the row showed its result, and whether the page has read the stream or let it go.
+  missionfixTestStream?: typeof Blob.prototype.stream;
+  missionfixTestLateReads?: number;
+  missionfixTestReadEnded?: boolean;
+  // page_test.mjs: axe-core, put into the page by the tests (its axe.min.js).
+  axe?: typeof import('axe-core');
   // page_test.mjs: the hook on the page's side of its worker's messages, which holds back and
   // spoils the page's answers that carry a buffer (runs and their answers).
   missionfixHeld?: [Worker, {value: {buffer: ArrayBuffer}}, Transferable[]][];

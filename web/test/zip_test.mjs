@@ -301,7 +301,23 @@ const cases = [
     title: 'names that would leave the folder become plain names in it',
     files: ['../up.dat', '..', '.', '', 'dir/in.dat', 'C:\\Windows\\x.bmp', '/root.dat', '\\\\host\\s']
         .map((name, index) => ({name, bytes: lopsided(3 + index, index)})),
-    names: ['.._up.dat', '_', '_ (2)', '_ (3)', 'dir_in.dat', 'C:_Windows_x.bmp', '_root.dat', '__host_s'],
+    names: ['.._up.dat', '_', '_ (2)', '_ (3)', 'dir_in.dat', 'C__Windows_x.bmp', '_root.dat', '__host_s'],
+  },
+  {
+    // As the browsers name a single download: what Windows refuses in a name becomes "_", what it
+    // drops at a name's end goes, and a device's name or one its shell keeps gets "_" in front
+    // (as Chromium's downloads on Windows do); a name that is none of them stays as it is.
+    title: 'names Windows cannot create become names it can',
+    files: [
+      'v1.2:hill._ll', 'hill.._l.', 'a<b>c|d"e*f?.bmp', 'tab\tnew\nline\u001f._ne', 'trail. . ', '...',
+      'CON._ON', 'nul.dat._at', 'Com1', 'lpt9.x.bmp', 'clock$.bmp', 'NUL.', 'desktop.ini', 'Thumbs.db',
+      'COM10.bmp', 'console.dat', 'com0', 'nul_.dat', '.hidden._en', 'a:b', 'a_b',
+    ].map((name, index) => ({name, bytes: lopsided(20 + index, index)})),
+    names: [
+      'v1.2_hill._ll', 'hill.._l', 'a_b_c_d_e_f_.bmp', 'tab_new_line_._ne', 'trail', '_',
+      '_CON._ON', '_nul.dat._at', '_Com1', '_lpt9.x.bmp', '_clock$.bmp', '_NUL', '_desktop.ini', '_Thumbs.db',
+      'COM10.bmp', 'console.dat', 'com0', 'nul_.dat', '.hidden._en', 'a_b', 'a_b (2)',
+    ],
   },
   {
     title: 'empty files: a Blob of no parts, of an empty buffer, an empty File, among others',
