@@ -167,11 +167,15 @@ async function chooseCodePage(codePage) {
 const downloadsOfRow = (index) => `#missions > li:nth-child(${index + 1}) a.download`;
 
 /**
- * A folded row's land shown by its button, as a user shows it, and the row as shown then.
+ * A folded row's land shown by its button, as a user shows it (clicked, or with the key given),
+ * and the row as shown then.
  * @param {number} index
+ * @param {string} [key]
  */
-async function unfold(index) {
-  await browser.click(`#missions > li:nth-child(${index + 1}) button.show-land`);
+async function unfold(index, key) {
+  const button = `#missions > li:nth-child(${index + 1}) button.show-land`;
+  if (key) await browser.press(button, key);
+  else await browser.click(button);
   await browser.waitFor((n) => {
     const image = document.querySelector(`#missions > li:nth-child(${n + 1}) .land img`);
     return image instanceof HTMLImageElement && image.complete;
@@ -886,7 +890,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     const ten = ['editor.dat', 'fixed.dat', 'editor-empty-chunks.dat', 'fixed-empty-chunks.dat',
                  'editor-turns-trailing.dat', 'editor-head.dat', 'editor-turn-across-pieces.dat',
                  'fixed-zero-before-piece.dat', 'fixed-head.dat', 'editor.dat'];
-    it('folds the lands once the list is past ten rows, each one click away, and shows a short list\'s', async () => {
+    it('folds the lands once the list is past ten rows, each one click away, and shows a short list\'s', async (t) => {
       const short = await page.choose(missionPaths(ten));
       assert.deepEqual(short.map((r) => r.folded), ten.map(() => false), 'ten rows: no land folded');
       for (let i = 0; i < short.length; ++i) await compareRow(short[i], i);
@@ -903,9 +907,12 @@ with zipfile.ZipFile(sys.argv[1]) as z:
                                              {role: 'button', name: `Show land of ${long[index].name}`}),
                   `row ${index + 1}'s Show land button is named for its mission, its visible words first`);
       }
-      // One click shows the land of that row, from its own picture, and the keyboard is on it.
+      // One press shows the land of that row, from its own picture, and the keyboard is on it:
+      // Enter where the engine's driven keys activate a button, else a click.
       const asked = 6;
-      const shown = await unfold(asked);
+      const byKey = await keyActivatesButton();
+      t.diagnostic(`the land shown by ${byKey ? 'Enter' : 'a click'}`);
+      const shown = await unfold(asked, byKey ? 'Enter' : undefined);
       assert.deepEqual(shown.land, {width: 1920, height: 696, complete: true, ofPicture: true},
                        'the land shown is the row\'s own picture');
       assert.equal(shown.folded, false, 'its button is gone');
