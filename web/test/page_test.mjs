@@ -133,6 +133,32 @@ async function keepScreenshot(name, options) {
 }
 
 /**
+ * The page at a phone's width, in the dark scheme where the engine can be made to show it:
+ * `shoot` keeps its screenshots, under names that end with the suffix it is given; then nothing
+ * may scroll sideways (skipped where the engine keeps its window wider). The window and the
+ * scheme are set back after.
+ * @param {import('node:test').TestContext} t
+ * @param {(suffix: string) => Promise<void>} shoot
+ */
+async function atPhoneWidth(t, shoot) {
+  await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
+  if (browser.emulate) await browser.emulate({colorScheme: 'dark'});
+  try {
+    const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+    await shoot(`${browser.emulate ? '-dark' : ''}-${engine}-${from}`);
+    const width = await browser.evaluate(() => innerWidth);
+    if (width > 400) {
+      t.skip(`${browser.name} keeps its window ${width} pixels wide`);
+      return;
+    }
+    assert.ok(overflow <= 0, `nothing scrolls sideways at ${width} pixels (${overflow} px more)`);
+  } finally {
+    if (browser.emulate) await browser.emulate({colorScheme: 'light'});
+    await browser.setViewport({width: 1280, height: 900});
+  }
+}
+
+/**
  * A mission with a text chunk of `mebibytes` MiB at `file`, made by the tools beside the program;
  * false, with the test skipped, where there are none.
  * @param {import('node:test').TestContext} t
@@ -846,21 +872,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     it('looks right with several missions, a failure and a long name, at phone width and dark', async (t) => {
       await page.choose([...missionPaths(['editor.dat', 'editor-head.dat']), named(`${'Долгое имя миссии '.repeat(6)}.dat`)]);
       await keepScreenshot(`session-${engine}-${from}.png`);
-      await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
-      if (browser.emulate) await browser.emulate({colorScheme: 'dark'});
-      try {
-        const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
-        await keepScreenshot(`session-phone${browser.emulate ? '-dark' : ''}-${engine}-${from}.png`);
-        const width = await browser.evaluate(() => innerWidth);
-        if (width > 400) {
-          t.skip(`${browser.name} keeps its window ${width} pixels wide`);
-          return;
-        }
-        assert.ok(overflow <= 0, `nothing scrolls sideways at ${width} pixels (${overflow} px more)`);
-      } finally {
-        if (browser.emulate) await browser.emulate({colorScheme: 'light'});
-        await browser.setViewport({width: 1280, height: 900});
-      }
+      await atPhoneWidth(t, (suffix) => keepScreenshot(`session-phone${suffix}.png`));
     });
   });
 
@@ -1023,28 +1035,15 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 
     it('keeps a session of 200 readable at phone width, and dark', async (t) => {
       await twoHundred();
-      await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
-      if (browser.emulate) await browser.emulate({colorScheme: 'dark'});
-      try {
-        const phone = `${browser.emulate ? '-dark' : ''}-${engine}-${from}`;
-        const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
-        await keepScreenshot(`hundreds-phone${phone}.png`, {whole: false});
+      await atPhoneWidth(t, async (suffix) => {
+        await keepScreenshot(`hundreds-phone${suffix}.png`, {whole: false});
         await browser.evaluate(() => document.querySelector('#missions > li[data-result="fail"]')?.scrollIntoView({block: 'center'}));
-        await keepScreenshot(`hundreds-phone-middle${phone}.png`, {whole: false});
+        await keepScreenshot(`hundreds-phone-middle${suffix}.png`, {whole: false});
         await browser.evaluate(() => scrollTo(0, 0));
         await browser.click('#failures-only');
-        await keepScreenshot(`hundreds-phone-failures${phone}.png`);
+        await keepScreenshot(`hundreds-phone-failures${suffix}.png`);
         await browser.click('#failures-only');
-        const width = await browser.evaluate(() => innerWidth);
-        if (width > 400) {
-          t.skip(`${browser.name} keeps its window ${width} pixels wide`);
-          return;
-        }
-        assert.ok(overflow <= 0, `nothing scrolls sideways at ${width} pixels (${overflow} px more)`);
-      } finally {
-        if (browser.emulate) await browser.emulate({colorScheme: 'light'});
-        await browser.setViewport({width: 1280, height: 900});
-      }
+      });
     });
   });
 
