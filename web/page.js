@@ -262,7 +262,10 @@ function showSession() {
     plural(repaired, 'repaired mission', 'repaired missions') + ', ' + mebibytes(session.bytes);
   showNoFailures(session);
   if (!ready) return;
-  say(session.all === 0 ? 'Ready. ' + invitation() : sessionWords(session));
+  // The count of what is done is told as a mission's progress is: hundreds of missions end
+  // a few milliseconds apart.
+  if (session.toDo > 0 && session.all > session.toDo) sayProgress(sessionWords(session));
+  else say(session.all === 0 ? 'Ready. ' + invitation() : sessionWords(session));
 }
 
 // Failures only: the list shows the rows that ended otherwise than OK! (failed, refused, a

@@ -1007,7 +1007,19 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         fs.linkSync(path.join(missions, broken ? 'editor-head.dat' : 'editor.dat'), file);
         return file;
       });
-      return page.choose(paths);
+      await page.clear();
+      // What the status says, by the page's clock, while they are repaired.
+      await browser.evaluate(() => {
+        /** @type {[number, string | null][]} */
+        const heard = [];
+        window.missionfixTestHeard = heard;
+        const status = /** @type {HTMLElement} */ (document.getElementById('status'));
+        new MutationObserver(() => heard.push([performance.now(), status.textContent]))
+          .observe(status, {childList: true, characterData: true, subtree: true});
+      });
+      await page.chooseMissions(paths);
+      await page.rowsSettled(paths.length);
+      return page.rowsShown();
     });
     const twoHundredFailed = ['broken-040.dat', 'broken-080.dat', 'large.dat', 'broken-120.dat', 'broken-160.dat',
                               'broken-200.dat'];
@@ -1017,6 +1029,16 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       assert.equal(await status(), 'Done: 200 missions: 194 repaired, 5 failed, 1 refused. Not repaired: broken-040.dat, ' +
                                    'broken-080.dat, large.dat and 3 more; Failures only lists them all.');
       assert.equal(await browser.evaluate(() => document.querySelectorAll('#missions img').length), 0, 'no land decoded');
+      // Read out as a mission's progress is: not at every row's end, a few milliseconds apart.
+      const heard = await browser.evaluate(() => window.missionfixTestHeard ?? []);
+      const counting = heard.filter(([, text]) => /^Repairing \d+ missions \(\d+ of 200 done\)…$/.test(text ?? ''));
+      t.diagnostic(`the status said ${heard.length} things while the 200 were repaired, ${counting.length} of them ` +
+                   'how many were done');
+      for (let i = 1; i < counting.length; ++i) {
+        const apart = counting[i][0] - counting[i - 1][0];
+        assert.ok(apart >= 3000, `the count told ${apart.toFixed(0)} ms after the last: "${counting[i][1]}"`);
+      }
+      assert.match(heard.at(-1)?.[1] ?? '(nothing)', /^Done: 200 missions/, 'the last word is the session\'s end');
       const height = await browser.evaluate(() => document.documentElement.scrollHeight);
       t.diagnostic(`200 rows, their lands folded, make a page ${height} px tall at ${await browser.evaluate(() => innerWidth)} pixels`);
       await keepScreenshot(`hundreds-${engine}-${from}.png`, {whole: false});
