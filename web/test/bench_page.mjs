@@ -26,8 +26,7 @@
 //   work, as the page's requestAnimationFrame timestamps give them (every engine has them): the
 //   longest gap from the change event or one frame to the next, and how many were over 50 and
 //   100 ms; where the engine reports long animation frames (Chromium), those from the choice to
-//   the last row, the first of which may hold the browser's own handing over of the files, and
-//   the longest's scripts.
+//   the last row, the first of which may hold the browser's own handing over of the files.
 //
 //   node bench_page.mjs --page missionfix.html --native missionfix --work FOLDER
 //                       [--engines chromium,firefox] [--rounds 5] [--label NAME]
@@ -406,16 +405,11 @@ async function benchHundreds(sides, label, typical) {
     }).observe(/** @type {HTMLElement} */ (document.getElementById('missions')),
                {subtree: true, attributeFilter: ['data-result'], attributeOldValue: true});
     if (PerformanceObserver.supportedEntryTypes.includes('long-animation-frame')) {
-      /** @type {{start: number, duration: number, script: number}[]} */
+      /** @type {{start: number, duration: number}[]} */
       const frames = [];
       session.longAnimationFrames = frames;
       new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) {
-          // @ts-ignore: a long animation frame's scripts (PerformanceLongAnimationFrameTiming).
-          const scripts = /** @type {{duration: number}[]} */ (entry.scripts ?? []);
-          frames.push({start: entry.startTime, duration: entry.duration,
-                       script: scripts.reduce((sum, s) => sum + s.duration, 0)});
-        }
+        for (const entry of list.getEntries()) frames.push({start: entry.startTime, duration: entry.duration});
       }).observe({type: 'long-animation-frame', buffered: false});
     }
   }, sessionCount);
@@ -446,8 +440,9 @@ async function benchHundreds(sides, label, typical) {
               `${longest.toFixed(0)} ms (ending ${(longestAt / 1000).toFixed(2)} s after the choice), median ${median(gaps).toFixed(1)} ms, ${over(50)} over 50 ms, ` +
               `${over(100)} over 100 ms` +
               (animation ? `; long animation frames (over 50 ms): ${animation.length}` +
-                           (longestAnimation ? `, the longest ${longestAnimation.duration.toFixed(0)} ms ` +
-                                               `(scripts ${longestAnimation.script.toFixed(0)} ms)` : '') :
+                           (longestAnimation ? `, the longest ${longestAnimation.duration.toFixed(0)} ms, begun ` +
+                                               `${Math.abs(longestAnimation.start - handed).toFixed(0)} ms ` +
+                                               `${longestAnimation.start < handed ? 'before' : 'after'} the choice` : '') :
                            `; ${page.name} reports no long animation frames`) +
               `; the browser's memory then ${mib(memory.all)}`);
   await sides.clearPage();

@@ -28,7 +28,7 @@ interface Window {
   // (null where the engine reports none).
   benchSession?: {count: number, handed: number | null, first: number | null, last: number | null,
                   gaps: [number, number][],
-                  longAnimationFrames: {start: number, duration: number, script: number}[] | null};
+                  longAnimationFrames: {start: number, duration: number}[] | null};
   // bench_page.mjs and floor_page.html: the sizes of the outputs the floor makes, the sink it
   // makes them through ('blob' or 'private'), and its Clear.
   floorOutputSizes?: number[];
