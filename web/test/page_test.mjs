@@ -511,6 +511,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     it('fits a phone\'s width, with nothing scrolling sideways', async (t) => {
       await shown();
       await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
+      // The window as the tests after this one have it: their wide screenshots were at 360 pixels.
+      t.after(() => browser.setViewport({width: 1280, height: 900}));
       const width = await browser.evaluate(() => innerWidth);
       if (width > 400) {
         t.skip(`${browser.name} keeps its window ${width} pixels wide`);
