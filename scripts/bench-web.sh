@@ -3,7 +3,9 @@
 # through the browser's floor (web/test/floor_page.html, the same reading and the same sink) and
 # through the program built with optimisation, in BENCH_WEB_ROUNDS rounds (9), in each engine of
 # BENCH_WEB_ENGINES (chromium,firefox; webkit too where wanted), as ratios of the medians from
-# one run; the new worker's start after Clear; the memory of the browser above the page idle.
+# one run; the new worker's start after Clear; the memory of the browser above the page idle;
+# a session of BENCH_WEB_SESSION (500) typical missions in one choice: the time to the last row's
+# result and the longest frame while they work (0: none).
 #
 #   bench-web.sh WEB_BUILD BENCH_BUILD
 #
@@ -37,5 +39,6 @@ if [ -n "${BENCH_WEB_LARGEST:-}" ]; then
 fi
 node "$root/web/test/bench_page.mjs" --page "$web/missionfix.html" --native "$bench/missionfix" \
     --work "$work" --rounds "${BENCH_WEB_ROUNDS:-9}" --engines "$engines" "${largest[@]}" \
+    --session "${BENCH_WEB_SESSION:-500}" \
     "$work/typical.dat" "$work/text-64mib.dat"
 rm -rf "$work"

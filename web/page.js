@@ -4,8 +4,9 @@
 // one call a mission (calls.js), reads each mission for the worker as its core asks, and shows
 // each mission's row: the result line and what it means, the code page of its name, the two
 // downloads and the land. The rows are the session: Download all saves every repaired copy and
-// picture in one zip (zip.js), and Clear lets them all go, with the memory their files held, and
-// ends the worker; so does any failure beyond the core's own, and a new worker takes over.
+// picture in one zip (zip.js), Failures only shows the rows not repaired alone, a list past ten
+// rows folds its lands, and Clear lets them all go, with the memory their files held, and ends
+// the worker; so does any failure beyond the core's own, and a new worker takes over.
 'use strict';
 
 // The progress bar moves at most this often (milliseconds), and when the mission is read.
@@ -16,6 +17,10 @@ const kAnnounceInterval = 4000;
 const kFailuresNamed = 3;
 // The longest file name the common file systems take, in UTF-16 units and in bytes of UTF-8.
 const kLongestName = 255;
+// A list of more rows than this folds each land into a "Show land" button: ten lands are about
+// 4,000 pixels of page at the widest and 53 MB of decoded pictures (1920 x 696 x 4 bytes each),
+// while a folded land is a line, and its picture is not decoded at all until it is shown.
+const kShortList = 10;
 
 /**
  * An output of a repair, under the program's name for it.
@@ -24,10 +29,12 @@ const kLongestName = 255;
  * that hold a name that lost characters, the outputs on OK!; or a mission refused.
  * @typedef {{line: string, codePage: number, holdingPages?: number[], outputs?: Output[]}} Repaired
  * @typedef {Repaired | {refused: {size: number, largest: number}}} Result
- * A row of the session: its elements, its File and size when chosen, its state ('waiting' for
- * the worker, 'working' while the worker is at work on it, then its result: 'ok', 'fail',
- * 'refused', too large for the page, or 'folder', never sent), its result and the addresses of
- * its files, its code page, the number of its last run, and why its reading failed.
+ * A row of the session: its elements, its File and size when its repair first started (-1
+ * before), its state ('waiting' for the worker, 'working' while the worker is at work on it,
+ * then its result: 'ok', 'fail' or 'refused', too large for the page),
+ * its result and the addresses of its files, its code page, the number of its last run, why its
+ * reading failed, what stands for its land on the page (the picture's figure, or the button that
+ * shows it while folded) and whether the land was asked for (it then stays shown).
  * @typedef {object} Row
  * @property {number} id
  * @property {HTMLLIElement} row
@@ -35,7 +42,7 @@ const kLongestName = 255;
  * @property {HTMLProgressElement} bar
  * @property {File} file
  * @property {number} size
- * @property {'waiting' | 'working' | 'ok' | 'fail' | 'refused' | 'folder'} state
+ * @property {'waiting' | 'working' | 'ok' | 'fail' | 'refused'} state
  * @property {Result | null} result
  * @property {Map<Blob, string>} urls
  * @property {Output[]} outputs
@@ -43,6 +50,8 @@ const kLongestName = 255;
  * @property {number} run
  * @property {string | null} readFailed
  * @property {FileSystemDirectoryHandle | null} target  the folder its files are written into
+ * @property {HTMLElement | null} land
+ * @property {boolean} landAsked
  */
 
 /**
@@ -73,6 +82,8 @@ const folderChoice = pageElement('folder-choice', HTMLSpanElement);
 const folderInput = pageElement('folder-files', HTMLInputElement);
 const folderHint = pageElement('folder-hint', HTMLParagraphElement);
 const folderList = pageElement('folders', HTMLUListElement);
+const failuresOnlyButton = pageElement('failures-only', HTMLButtonElement);
+const noFailures = pageElement('no-failures', HTMLParagraphElement);
 
 // The code page a Windows in the browser's language would have: the list's (code_pages.js).
 /** @param {string} language */
@@ -135,6 +146,10 @@ let clears = 0;
 // mission has a file saved neither alone nor in a zip: the browser lets them go with the page.
 /** @type {WeakSet<Blob>} */
 const savedOutputs = new WeakSet();
+// Whether the lands are folded (the list has been long since the last Clear), and whether the
+// list shows only the rows that ended otherwise than OK!.
+let folding = false;
+let failuresOnly = false;
 
 /** @param {number} bytes */
 function mebibytes(bytes) {
@@ -238,35 +253,92 @@ function invitation() {
     'Choose missions.' : 'Choose or drop missions.';
 }
 
-// The whole session in words: what is still waiting, or how it ended, naming what failed.
-function sessionWords() {
-  const all = Array.from(rows.values());
-  const waiting = all.filter((entry) => entry.state === 'waiting' || entry.state === 'working');
-  if (waiting.length > 0) {
-    const done = all.length - waiting.length;
-    return 'Repairing ' + plural(waiting.length, 'mission', 'missions') +
-           (done > 0 ? ' (' + done + ' of ' + all.length + ' done)…' : '…');
+/**
+ * The session counted: its rows, by state; those still to be repaired (waiting or working) and
+ * those that ended otherwise than OK!; the bytes of the repaired ones' files; and the names of
+ * the first few not repaired, in the rows' order.
+ * @typedef {object} Tally
+ * @property {number} all
+ * @property {Record<Row['state'], number>} counts
+ * @property {number} toDo
+ * @property {number} notRepaired
+ * @property {number} bytes
+ * @property {string[]} named
+ * @returns {Tally}
+ */
+function tally() {
+  /** @type {Record<Row['state'], number>} */
+  const counts = {waiting: 0, working: 0, ok: 0, fail: 0, refused: 0};
+  let bytes = 0;
+  /** @type {string[]} */
+  const named = [];
+  for (const entry of rows.values()) {
+    ++counts[entry.state];
+    if (entry.state === 'ok') {
+      for (const output of entry.outputs) bytes += output.blob.size;
+    } else if (entry.state !== 'waiting' && entry.state !== 'working' && named.length < kFailuresNamed) {
+      named.push(entry.file.name);
+    }
   }
-  const failed = all.filter((entry) => entry.state !== 'ok').map((entry) => entry.file.name);
-  let words = 'Done: ' + plural(all.length, 'mission', 'missions');
-  if (failed.length === 0) return words + '.';
-  words += ', ' + failed.length + ' failed: ' + failed.slice(0, kFailuresNamed).join(', ');
-  if (failed.length > kFailuresNamed) words += ' and ' + (failed.length - kFailuresNamed) + ' more';
-  return words;
+  return {all: rows.size, counts, toDo: counts.waiting + counts.working,
+          notRepaired: counts.fail + counts.refused, bytes, named};
+}
+
+// The whole session in words: what is still waiting, or how it ended, counted by result and
+// naming the first few not repaired.
+/** @param {Tally} session */
+function sessionWords({all, counts, toDo, notRepaired, named}) {
+  if (toDo > 0) {
+    const done = all - toDo;
+    return 'Repairing ' + plural(toDo, 'mission', 'missions') +
+           (done > 0 ? ' (' + done + ' of ' + all + ' done)…' : '…');
+  }
+  const words = 'Done: ' + plural(all, 'mission', 'missions');
+  if (notRepaired === 0) return words + '.';
+  const results = /** @type {[number, string, string][]} */ ([
+    [counts.ok, 'repaired', 'repaired'], [counts.fail, 'failed', 'failed'],
+    [counts.refused, 'refused', 'refused'],
+  ]).filter(([count]) => count > 0).map(([count, one, many]) => plural(count, one, many));
+  const more = notRepaired - named.length;
+  return words + ': ' + results.join(', ') + '. Not repaired: ' + named.join(', ') +
+         (more > 0 ? ' and ' + more + ' more; Failures only lists them all.' : '.');
 }
 
 function showSession() {
-  const all = Array.from(rows.values());
-  const repaired = all.filter((entry) => entry.state === 'ok');
-  sessionBar.hidden = all.length === 0;
-  downloadAll.disabled = repaired.length === 0 || zipping;
-  const bytes = repaired.reduce((sum, entry) =>
-    sum + entry.outputs.reduce((size, output) => size + output.blob.size, 0), 0);
-  sessionSummary.textContent = repaired.length === 0 ? 'Nothing repaired yet.' :
-    plural(repaired.length * 2, 'file', 'files') + ' of ' +
-    plural(repaired.length, 'repaired mission', 'repaired missions') + ', ' + mebibytes(bytes);
+  const session = tally();
+  const repaired = session.counts.ok;
+  sessionBar.hidden = session.all === 0;
+  downloadAll.disabled = repaired === 0 || zipping;
+  sessionSummary.textContent = repaired === 0 ? 'Nothing repaired yet.' :
+    plural(repaired * 2, 'file', 'files') + ' of ' +
+    plural(repaired, 'repaired mission', 'repaired missions') + ', ' + mebibytes(session.bytes);
+  showNoFailures(session);
   if (!ready) return;
-  say(all.length === 0 ? 'Ready. ' + invitation() : sessionWords());
+  // The count of what is done is told as a mission's progress is: hundreds of missions end
+  // a few milliseconds apart.
+  if (session.toDo > 0 && session.all > session.toDo) sayProgress(sessionWords(session));
+  else say(session.all === 0 ? 'Ready. ' + invitation() : sessionWords(session));
+}
+
+// Failures only: the list shows the rows that ended otherwise than OK! (failed, refused, a
+// folder), a row that arrives following the view as soon as its result is known; while none
+// did, a line says so instead of an empty list. The status still counts the whole session.
+/** @param {boolean} on */
+function showFailuresOnly(on) {
+  failuresOnly = on;
+  failuresOnlyButton.setAttribute('aria-pressed', String(on));
+  list.classList.toggle('failures-only', on);
+  list.setAttribute('aria-label', on ? 'Missions of this session not repaired' :
+                                       'Missions of this session');
+}
+
+/** @param {Tally} session */
+function showNoFailures({all, toDo, notRepaired}) {
+  noFailures.hidden = !failuresOnly || all === 0 || notRepaired > 0;
+  if (noFailures.hidden) return;
+  noFailures.textContent = toDo > 0 ?
+    'No mission has failed so far: ' + (all - toDo) + ' of ' + all + ' done.' :
+    'No mission failed: ' + plural(all, 'mission is', 'missions are') + ' repaired.';
 }
 
 // One plain sentence for a failure: what the exact line means and what to do. The line itself
@@ -318,10 +390,9 @@ function nameTooLong(output) {
 
 /**
  * @param {File} file
- * @param {boolean} folder
  * @param {FileSystemDirectoryHandle | null} [target]  the folder to write its files into
  */
-function addRow(file, folder, target = null) {
+function addRow(file, target = null) {
   const id = nextId++;
   const row = element('li', 'mission');
   row.dataset.name = file.name;
@@ -332,17 +403,13 @@ function addRow(file, folder, target = null) {
   bar.setAttribute('aria-label', 'Reading ' + file.name);
   row.append(line, bar);
   list.append(row);
-  // The size the mission has when chosen: a browser may tell the size of a file changed since
-  // anew, and the mission is read as the file it was.
   /** @type {Row} */
-  const entry = {id, row, line, bar, file, size: file.size, state: 'waiting', result: null,
-                 urls: new Map(), outputs: [], codePage: 0, run: 0, readFailed: null, target};
+  const entry = {id, row, line, bar, file, size: -1, state: 'waiting', result: null,
+                 urls: new Map(), outputs: [], codePage: 0, run: 0, readFailed: null, target,
+                 land: null, landAsked: false};
   rows.set(id, entry);
-  if (folder) {
-    showFolder(entry);
-  } else {
-    send(entry, Number(select.value));
-  }
+  if (!folding && rows.size > kShortList) foldLands();
+  send(entry, Number(select.value));
   return entry;
 }
 
@@ -355,18 +422,6 @@ function send(entry, codePage) {
   entry.codePage = codePage;
   entry.row.setAttribute('aria-busy', 'true');
   work();
-}
-
-/** @param {Row} entry */
-function showFolder(entry) {
-  const {row, line, file} = entry;
-  entry.state = 'folder';
-  line.className = 'line refused';
-  line.textContent = 'Not repaired: ' + file.name + ' is a folder, not a mission.';
-  row.append(element('p', 'explain',
-    'Open the folder and drop or choose the missions inside it; a folder itself cannot be ' +
-    'repaired.'));
-  row.dataset.result = 'folder';
 }
 
 // One address for each of the row's files, however many places show it: making one waits for
@@ -397,6 +452,7 @@ function download(entry, file) {
 }
 
 /**
+ * The land's picture, appended to the row.
  * @param {Row} entry
  * @param {Output} picture
  */
@@ -426,6 +482,40 @@ function showLand(entry, picture) {
   caption.append(toggle);
   figure.append(frame, caption);
   entry.row.append(figure);
+  return figure;
+}
+
+// What stands for the row's land: its picture, or in a long list a button beside the downloads
+// that shows it (and then the land box takes the keyboard's focus), unless it was asked for.
+/** @param {Row} entry */
+function placeLand(entry) {
+  entry.land?.remove();
+  if (!folding || entry.landAsked) {
+    entry.land = showLand(entry, entry.outputs[1]);
+    return;
+  }
+  const show = element('button', 'show-land', 'Show land');
+  show.type = 'button';
+  show.setAttribute('aria-label', 'Show land of ' + entry.file.name);
+  show.addEventListener('click', () => {
+    entry.landAsked = true;
+    placeLand(entry);
+    /** @type {HTMLElement | null | undefined} */ (entry.land?.querySelector('.land'))?.focus();
+  });
+  entry.row.querySelector('.downloads')?.append(show);
+  entry.land = show;
+}
+
+// The list has grown long: the lands shown until now fold too, but for those asked for; the
+// keyboard's focus, if in one, goes to its button.
+function foldLands() {
+  folding = true;
+  for (const entry of rows.values()) {
+    if (entry.state !== 'ok' || entry.landAsked || !entry.land) continue;
+    const focused = entry.land.contains(document.activeElement);
+    placeLand(entry);
+    if (focused) entry.land.focus();
+  }
 }
 
 // A name with characters the code page lacks: said, with the pages that hold it whole, and a
@@ -520,7 +610,8 @@ function showResult(entry, result) {
       const links = element('p', 'downloads');
       links.append(download(entry, repaired), download(entry, picture));
       row.append(links);
-      showLand(entry, picture);
+      entry.land = null;
+      placeLand(entry);
     } else {
       row.append(element('p', 'explain', explanationOf(entry, result.line)));
     }
@@ -611,6 +702,11 @@ function nextWaiting() {
 /** @param {Row} entry */
 async function repairRow(entry) {
   const run = ++lastRun;
+  // The size the mission has when its repair first starts, kept for a repair again: a browser
+  // may tell the size of a file changed since anew, and the mission is read as the file it was.
+  // Not when chosen: Chromium asks its browser process for each file's size, some 0.15 ms a file,
+  // which for hundreds chosen at once held up the page's first frame.
+  if (entry.size < 0) entry.size = entry.file.size;
   const {file, size, codePage} = entry;
   Object.assign(entry, {run, state: 'working', readFailed: null});
   entry.line.textContent = 'working';
@@ -785,6 +881,8 @@ function clearSession() {
   rows.clear();
   list.replaceChildren();
   folderList.replaceChildren();
+  folding = false;
+  showFailuresOnly(false);
   forgetZip();
   ++clears;
   zipping = false;
@@ -1003,7 +1101,7 @@ async function takeFolder(name, listing, target = Promise.resolve(null)) {
               'and offered as a download too.' :
               'The repaired copies and pictures are offered as downloads: this browser does not ' +
               'let the page write into a folder. Download all saves them in one zip.');
-  for (const file of missions) addRow(file, false, writable);
+  for (const file of missions) addRow(file, writable);
   showSession();
 }
 
@@ -1058,37 +1156,31 @@ folderInput.addEventListener('change', () => {
   if (name) takeFolder(name, Promise.resolve(listing));
 });
 
-// Missions in: each {file, folder}, a folder being known only where the browser says so (a
-// drop's entries).
-/** @param {{file: File, folder: boolean}[]} chosen */
-function take(chosen) {
-  for (const {file, folder} of chosen) addRow(file, folder);
-  if (chosen.length > 0) showSession();
-}
-
+// Missions in, each a row.
 /** @param {FileList | File[]} files */
-function filesOf(files) {
-  return Array.from(files, (file) => ({file, folder: false}));
+function take(files) {
+  for (const file of Array.from(files)) addRow(file);
+  if (files.length > 0) showSession();
 }
 
 // A drop: its files taken as missions, and its folders as folders, by the handle the browser
 // gives where it has one (Chromium), so that the page may ask to write into it, else by the
-// entry. A folder the browser gives neither of is a row that says it is a folder. The items are
-// only there while the drop event runs: their handles and entries are asked for at once.
+// entry. The items are only there while the drop event runs: their handles and entries are asked
+// for at once.
 /** @param {DataTransfer} transfer */
 function takeDrop(transfer) {
   const items = Array.from(transfer.items || []).filter((item) => item.kind === 'file');
   const files = Array.from(transfer.files);
   if (items.length !== files.length) {
-    take(filesOf(files));
+    take(files);
     return;
   }
-  /** @type {{file: File, folder: boolean}[]} */
+  /** @type {File[]} */
   const chosen = [];
   files.forEach((file, i) => {
     const entry = 'webkitGetAsEntry' in items[i] ? items[i].webkitGetAsEntry() : null;
     if (!entry || !entry.isDirectory) {
-      chosen.push({file, folder: Boolean(entry && entry.isDirectory)});
+      chosen.push(file);
       return;
     }
     // @ts-ignore: getAsFileSystemHandle is missing from TypeScript's types.
@@ -1118,7 +1210,7 @@ async function takeDroppedHandle(name, handle) {
 }
 
 input.addEventListener('change', () => {
-  take(filesOf(input.files ?? []));
+  take(input.files ?? []);
   input.value = '';
 });
 drop.addEventListener('dragover', (event) => {
@@ -1155,4 +1247,8 @@ addEventListener('beforeunload', (event) => {
   event.preventDefault();
   // Older engines ask only when the event is given a returnValue.
   event.returnValue = true;
+});
+failuresOnlyButton.addEventListener('click', () => {
+  showFailuresOnly(!failuresOnly);
+  showNoFailures(tally());
 });

@@ -20,11 +20,17 @@
 // - with --largest: the peak while four missions of that size are repaired and Download all
 //   saves them, and what the browser still holds 60 s after the page's Clear; in an engine
 //   whose memory stays with it after Clear, the same of the floor, which only makes the same
-//   files and lets them go, to tell the engine's own store from the page's.
+//   files and lets them go, to tell the engine's own store from the page's;
+// - a session of --session (500) typical missions in one choice, hard links of one file: the
+//   time from the choice to the first and the last row's result, and the frames while they
+//   work, as the page's requestAnimationFrame timestamps give them (every engine has them): the
+//   longest gap from the change event or one frame to the next, and how many were over 50 and
+//   100 ms; where the engine reports long animation frames (Chromium), those from the choice to
+//   the last row, the first of which may hold the browser's own handing over of the files.
 //
 //   node bench_page.mjs --page missionfix.html --native missionfix --work FOLDER
 //                       [--engines chromium,firefox] [--rounds 5] [--label NAME]
-//                       [--largest MISSION] TYPICAL SIXTY_FOUR_MIB [MISSION...]
+//                       [--largest MISSION] [--session COUNT] TYPICAL SIXTY_FOUR_MIB [MISSION...]
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -37,7 +43,7 @@ const {values: options, positionals} = parseArgs({
   options: {page: {type: 'string'}, native: {type: 'string'}, work: {type: 'string'},
             engines: {type: 'string', default: 'chromium,firefox'},
             rounds: {type: 'string', default: '5'}, label: {type: 'string', default: 'page'},
-            largest: {type: 'string'}},
+            largest: {type: 'string'}, session: {type: 'string', default: '500'}},
   allowPositionals: true,
 });
 /** @param {'page' | 'native' | 'work'} name */
@@ -50,6 +56,7 @@ const [pageFile, native, work] = [needed('page'), needed('native'), needed('work
 const largest = options.largest ? path.resolve(options.largest) : null;
 const files = [...positionals, ...(largest ? [largest] : [])].map((file) => path.resolve(file));
 const rounds = Number(options.rounds);
+const sessionCount = Number(options.session);
 const floorUrl = new URL('./floor_page.html', import.meta.url).href;
 const pageUrl = pathToFileURL(path.resolve(pageFile)).href;
 // The page works on a 511 MiB mission for a while on a busy machine.
@@ -345,7 +352,101 @@ async function benchEngine(engine) {
     console.log(`${label}: page/program ${labelOf(file, index)}: ${ratio(results[index].page, results[index].program)}`);
   }
   if (largest) await benchSession(sides, label);
+  if (sessionCount > 0) await benchHundreds(sides, label, files[0]);
   await sides.close();
+}
+
+/**
+ * A session of hundreds: `sessionCount` typical missions in one choice, hard links of one file
+ * under names of their own. The page's clock gives the time from the file button's change event
+ * to the first and the last row's result (rows counted as their result is set, one record each,
+ * so that counting costs the page nothing per row), and the frames: the gaps between
+ * requestAnimationFrame's timestamps from the choice to the last row, and Chromium's long
+ * animation frames (a PerformanceObserver of 'long-animation-frame', where the engine has one).
+ * @param {Sides} sides
+ * @param {string} label
+ * @param {string} typical
+ */
+async function benchHundreds(sides, label, typical) {
+  const {page} = sides;
+  const folder = fs.mkdtempSync(path.join(work, 'session-'));
+  const paths = Array.from({length: sessionCount}, (_, i) => {
+    const file = path.join(folder, `mission-${String(i + 1).padStart(3, '0')}.dat`);
+    fs.linkSync(typical, file);
+    return file;
+  });
+  await sides.clearPage();
+  await sides.pageDriver.open(pageUrl);
+  await settled(page);
+  await page.evaluate((count) => {
+    /** @type {NonNullable<Window['benchSession']>} */
+    const session = {count, handed: null, first: null, last: null, gaps: [], longAnimationFrames: null};
+    window.benchSession = session;
+    document.getElementById('files')?.addEventListener('change', () => {
+      const handed = performance.now();
+      session.handed = handed;
+      // From the choice itself: the page's handling of the change event is in the first gap.
+      let before = handed;
+      const frame = (/** @type {number} */ at) => {
+        session.gaps.push([at - handed, at - before]);
+        before = at;
+        if (session.last === null) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    }, {capture: true, once: true});
+    let results = 0;
+    new MutationObserver((records) => {
+      for (const record of records) {
+        if (record.oldValue !== null || !(record.target instanceof HTMLLIElement)) continue;
+        ++results;
+        if (results === 1) session.first = performance.now();
+        if (results === count) session.last = performance.now();
+      }
+    }).observe(/** @type {HTMLElement} */ (document.getElementById('missions')),
+               {subtree: true, attributeFilter: ['data-result'], attributeOldValue: true});
+    if (PerformanceObserver.supportedEntryTypes.includes('long-animation-frame')) {
+      /** @type {{start: number, duration: number}[]} */
+      const frames = [];
+      session.longAnimationFrames = frames;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) frames.push({start: entry.startTime, duration: entry.duration});
+      }).observe({type: 'long-animation-frame', buffered: false});
+    }
+  }, sessionCount);
+  await sides.pageDriver.chooseMissions(paths);
+  await page.waitFor(() => window.benchSession?.last !== null, [], {timeout: kRowsTimeout});
+  // A frame more, for the last row's own.
+  await sleep(500);
+  const session = /** @type {NonNullable<Window['benchSession']>} */ (
+    await page.evaluate(() => window.benchSession));
+  const memory = page.memory();
+  const lines = (await sides.pageDriver.rowsShown()).map((row) => row.line);
+  const ok = lines.filter((line) => line === 'OK!').length;
+  const [handed, first, last] = [session.handed, session.first, session.last].map(Number);
+  const gaps = session.gaps.map(([, gap]) => gap);
+  const longest = Math.max(...gaps);
+  const longestAt = session.gaps[gaps.indexOf(longest)][0];
+  const over = (/** @type {number} */ ms) => gaps.filter((gap) => gap > ms).length;
+  // The long animation frames from the choice to the last row: the first may have begun before
+  // the change event, with the browser's own handing over of the files chosen.
+  const animation = session.longAnimationFrames?.filter((frame) =>
+    frame.start + frame.duration >= handed && frame.start <= last) ?? null;
+  const longestAnimation = animation && animation.length > 0 ?
+    animation.reduce((a, b) => (b.duration > a.duration ? b : a)) : null;
+  console.log(`${label}, ${sessionCount} typical missions in one choice (${ok} OK!): the last row's ` +
+              `result ${((last - handed) / 1000).toFixed(2)} s after the choice, the first's ` +
+              `${((first - handed) / 1000).toFixed(3)} s, ${((last - first) / (sessionCount - 1) / 1000).toFixed(3)} s ` +
+              `a mission after it; frames by requestAnimationFrame: ${gaps.length}, the longest ` +
+              `${longest.toFixed(0)} ms (ending ${(longestAt / 1000).toFixed(2)} s after the choice), median ${median(gaps).toFixed(1)} ms, ${over(50)} over 50 ms, ` +
+              `${over(100)} over 100 ms` +
+              (animation ? `; long animation frames (over 50 ms): ${animation.length}` +
+                           (longestAnimation ? `, the longest ${longestAnimation.duration.toFixed(0)} ms, begun ` +
+                                               `${Math.abs(longestAnimation.start - handed).toFixed(0)} ms ` +
+                                               `${longestAnimation.start < handed ? 'before' : 'after'} the choice` : '') :
+                           `; ${page.name} reports no long animation frames`) +
+              `; the browser's memory then ${mib(memory.all)}`);
+  await sides.clearPage();
+  fs.rmSync(folder, {recursive: true, force: true});
 }
 
 /**

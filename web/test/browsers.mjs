@@ -82,7 +82,8 @@ import puppeteer from 'puppeteer-core';
  * @property {(viewport: Viewport) => Promise<void>} setViewport
  * @property {(selector: string, index: number,
  *             as: {role: string, name: string}) => Promise<boolean>} accessibleAs
- * @property {(file: string) => Promise<void>} screenshot
+ * @property {(file: string, options?: {whole?: boolean}) => Promise<void>} screenshot  the whole
+ *   page (whole, by default) or what the window shows; WebKit's is always the window's
  *
  * A browser of launchBrowser: the page, and what the engine tells of it.
  * @typedef {object} BrowserSide
@@ -404,9 +405,12 @@ class PuppeteerPage {
     return false;
   }
 
-  /** @param {string} file */
-  async screenshot(file) {
-    await this.page.screenshot({path: file, fullPage: true});
+  /**
+   * @param {string} file
+   * @param {{whole?: boolean}} [options]
+   */
+  async screenshot(file, {whole = true} = {}) {
+    await this.page.screenshot({path: file, fullPage: whole});
   }
 }
 

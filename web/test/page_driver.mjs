@@ -27,7 +27,9 @@
  * @property {string | null} explain  the sentence beside a failure
  * @property {string | undefined} codePage  the one it was repaired in
  * @property {string[]} links  the names its downloads are saved under
- * @property {{width: number, height: number, complete: boolean} | null} land  the picture shown
+ * @property {{width: number, height: number, complete: boolean, ofPicture: boolean} | null} land
+ *   the picture shown, and whether it is the row's own picture download (the same address)
+ * @property {boolean} folded  whether its land is folded into a "Show land" button
  */
 
 export class PageDriver {
@@ -102,9 +104,12 @@ export class PageDriver {
                         (a) => a.download),
       land: (() => {
         const image = /** @type {HTMLImageElement | null} */ (item.querySelector('.land img'));
+        const picture = Array.from(/** @type {NodeListOf<HTMLAnchorElement>} */ (item.querySelectorAll('a.download')))
+          .find((a) => a.download.endsWith('.bmp'));
         return image ? {width: image.naturalWidth, height: image.naturalHeight,
-                        complete: image.complete} : null;
+                        complete: image.complete, ofPicture: image.src === picture?.href} : null;
       })(),
+      folded: item.querySelector('button.show-land') !== null,
     })));
   }
 

@@ -134,12 +134,39 @@ function once(work) {
  * A picture of the page for the artifacts folder: not a check, so a browser that gives none
  * is only named.
  * @param {string} name
+ * @param {{whole?: boolean}} [options]  the whole page (by default) or what the window shows
  */
-async function keepScreenshot(name) {
+async function keepScreenshot(name, options) {
   try {
-    await browser.screenshot(path.join(artifacts, name));
+    await browser.screenshot(path.join(artifacts, name), options);
   } catch (error) {
     console.log(`no screenshot ${name} from ${browser.name}: ${error instanceof Error ? error.message : error}`);
+  }
+}
+
+/**
+ * The page at a phone's width, in the dark scheme where the engine can be made to show it:
+ * `shoot` keeps its screenshots, under names that end with the suffix it is given; then nothing
+ * may scroll sideways (skipped where the engine keeps its window wider). The window and the
+ * scheme are set back after.
+ * @param {import('node:test').TestContext} t
+ * @param {(suffix: string) => Promise<void>} shoot
+ */
+async function atPhoneWidth(t, shoot) {
+  await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
+  if (browser.emulate) await browser.emulate({colorScheme: 'dark'});
+  try {
+    const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+    await shoot(`${browser.emulate ? '-dark' : ''}-${engine}-${from}`);
+    const width = await browser.evaluate(() => innerWidth);
+    if (width > 400) {
+      t.skip(`${browser.name} keeps its window ${width} pixels wide`);
+      return;
+    }
+    assert.ok(overflow <= 0, `nothing scrolls sideways at ${width} pixels (${overflow} px more)`);
+  } finally {
+    if (browser.emulate) await browser.emulate({colorScheme: 'light'});
+    await browser.setViewport({width: 1280, height: 900});
   }
 }
 
@@ -231,12 +258,33 @@ async function dropOnZone(paths, folder = null) {
 }
 
 /**
+ * A folded row's land shown by its button, as a user shows it (clicked, or with the key given),
+ * and the row as shown then.
+ * @param {number} index
+ * @param {string} [key]
+ */
+async function unfold(index, key) {
+  const button = `#missions > li:nth-child(${index + 1}) button.show-land`;
+  if (key) await browser.press(button, key);
+  else await browser.click(button);
+  await browser.waitFor((n) => {
+    const image = document.querySelector(`#missions > li:nth-child(${n + 1}) .land img`);
+    return image instanceof HTMLImageElement && image.complete;
+  }, [index], {timeout: 60000});
+  return (await page.rowsShown())[index];
+}
+
+/**
  * A row against the program's run on the same mission, its downloads byte for byte.
  * @param {import('./page_driver.mjs').Row} row
  * @param {number} index
  */
 async function compareRow(row, index) {
   const name = String(row.name);
+  if (row.folded) {
+    assert.equal(row.land, null, `${name}: a folded land has no picture on the page`);
+    row = await unfold(index);
+  }
   const run = path.join(nativeRuns, name);
   const expected = resultLineOf(fs.readFileSync(path.join(run, 'stdout.txt'), 'latin1'));
   assert.equal(row.line, expected, `${name}: the page's line is the program's`);
@@ -249,8 +297,8 @@ async function compareRow(row, index) {
   }
   const outputs = fs.readdirSync(run).filter((f) => f !== name && !f.endsWith('.txt')).sort();
   assert.deepEqual([...row.links].sort(), outputs, `${name}: the downloads are the program's files`);
-  assert.deepEqual(row.land, {width: 1920, height: 696, complete: true},
-                   `${name}: the land is shown, 1920 x 696`);
+  assert.deepEqual(row.land, {width: 1920, height: 696, complete: true, ofPicture: true},
+                   `${name}: the land is shown, 1920 x 696, from the row's own picture`);
   for (let link = 0; link < row.links.length; ++link) {
     const got = await browser.download(downloadsOfRow(index), link);
     assert.ok(got && got.bytes, `${name}: the download of ${row.links[link]} completes`);
@@ -305,7 +353,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
       const element = /** @type {HTMLElement} */ (document.getElementById('status'));
       return [element.textContent, element.getAttribute('aria-live')];
     });
-    assert.deepEqual(status, ['Done: 3 missions, 1 failed: editor-head.dat', 'polite'],
+    assert.deepEqual(status, ['Done: 3 missions: 2 repaired, 1 failed. Not repaired: editor-head.dat.', 'polite'],
                      'the status, read out to screen readers, says the drop is done and names ' +
                      'what failed');
     assert.match(shown[1].explain ?? '(none)', /ends before a whole mission/,
@@ -564,6 +612,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     it('fits a phone\'s width, with nothing scrolling sideways', async (t) => {
       await shown();
       await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
+      // The window as the tests after this one have it: their wide screenshots were at 360 pixels.
+      t.after(() => browser.setViewport({width: 1280, height: 900}));
       const width = await browser.evaluate(() => innerWidth);
       if (width > 400) {
         t.skip(`${browser.name} keeps its window ${width} pixels wide`);
@@ -695,10 +745,10 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
 
     it('counts the whole session in its status and names what failed', async () => {
       await page.choose(missionPaths(['editor.dat', 'editor-head.dat']));
-      assert.equal(await status(), 'Done: 2 missions, 1 failed: editor-head.dat');
+      assert.equal(await status(), 'Done: 2 missions: 1 repaired, 1 failed. Not repaired: editor-head.dat.');
       await page.chooseMissions(missionPaths(['fixed.dat', 'fixed-head.dat']));
       await page.rowsSettled(4);
-      assert.equal(await status(), 'Done: 4 missions, 2 failed: editor-head.dat, fixed-head.dat');
+      assert.equal(await status(), 'Done: 4 missions: 2 repaired, 2 failed. Not repaired: editor-head.dat, fixed-head.dat.');
     });
 
     // The status is told to screen readers at most every few seconds; what it shows moves with
@@ -1213,21 +1263,200 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     it('looks right with several missions, a failure and a long name, at phone width and dark', async (t) => {
       await page.choose([...missionPaths(['editor.dat', 'editor-head.dat']), named(`${'Долгое имя миссии '.repeat(6)}.dat`)]);
       await keepScreenshot(`session-${engine}-${from}.png`);
-      await browser.setViewport({width: 360, height: 740, deviceScaleFactor: 2});
-      if (browser.emulate) await browser.emulate({colorScheme: 'dark'});
-      try {
-        const overflow = await browser.evaluate(() => document.documentElement.scrollWidth - innerWidth);
-        await keepScreenshot(`session-phone${browser.emulate ? '-dark' : ''}-${engine}-${from}.png`);
-        const width = await browser.evaluate(() => innerWidth);
-        if (width > 400) {
-          t.skip(`${browser.name} keeps its window ${width} pixels wide`);
-          return;
-        }
-        assert.ok(overflow <= 0, `nothing scrolls sideways at ${width} pixels (${overflow} px more)`);
-      } finally {
-        if (browser.emulate) await browser.emulate({colorScheme: 'light'});
-        await browser.setViewport({width: 1280, height: 900});
+      await atPhoneWidth(t, (suffix) => keepScreenshot(`session-phone${suffix}.png`));
+    });
+  });
+
+  // A session of hundreds of rows: the lands folded once the list is past ten rows, each shown
+  // by a click; the rows not repaired alone on asking; the status counting the session by result.
+  describe('a session of hundreds', () => {
+    const folder = once(() => fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-hundreds-')));
+    after(() => fs.rmSync(folder(), {recursive: true, force: true}));
+    const status = () => browser.evaluate(() => document.getElementById('status')?.textContent);
+    // A mission over the size the page takes, refused without being read: a sparse file.
+    const tooLarge = once(() => {
+      const file = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
+      fs.closeSync(fs.openSync(file, 'w'));
+      fs.truncateSync(file, 512 * 1024 * 1024 + 1);
+      return file;
+    });
+    // The names of the rows the list shows, in order.
+    const visibleRows = () => browser.evaluate(() => Array.from(document.querySelectorAll('#missions > li'))
+      .filter((row) => row.checkVisibility()).map((row) => /** @type {HTMLElement} */ (row).dataset.name));
+    const pressed = () => browser.evaluate(() => document.getElementById('failures-only')?.getAttribute('aria-pressed'));
+    const noFailures = () => browser.evaluate(() => {
+      const line = /** @type {HTMLElement} */ (document.getElementById('no-failures'));
+      return line.checkVisibility() ? line.textContent : null;
+    });
+
+    // Ten rows, the longest list whose lands are shown; two of them fail.
+    const ten = ['editor.dat', 'fixed.dat', 'editor-empty-chunks.dat', 'fixed-empty-chunks.dat',
+                 'editor-turns-trailing.dat', 'editor-head.dat', 'editor-turn-across-pieces.dat',
+                 'fixed-zero-before-piece.dat', 'fixed-head.dat', 'editor.dat'];
+    it('folds the lands once the list is past ten rows, each one click away, and shows a short list\'s', async (t) => {
+      const short = await page.choose(missionPaths(ten));
+      assert.deepEqual(short.map((r) => r.folded), ten.map(() => false), 'ten rows: no land folded');
+      for (let i = 0; i < short.length; ++i) await compareRow(short[i], i);
+      // The eleventh row folds every land, those shown until now too.
+      await page.chooseMissions(missionPaths(['fixed.dat']));
+      await page.rowsSettled(11);
+      const long = await page.rowsShown();
+      assert.deepEqual(long.map((r) => r.folded), long.map((r) => r.result === 'ok'),
+                       'eleven rows: every repaired row\'s land folded');
+      assert.equal(await browser.evaluate(() => document.querySelectorAll('#missions img').length), 0,
+                   'no picture on the page, so none decoded');
+      for (const index of [0, 10]) {
+        assert.ok(await browser.accessibleAs(`#missions > li:nth-child(${index + 1}) button.show-land`, 0,
+                                             {role: 'button', name: `Show land of ${long[index].name}`}),
+                  `row ${index + 1}'s Show land button is named for its mission, its visible words first`);
       }
+      // One press shows the land of that row, from its own picture, and the keyboard is on it:
+      // Enter where the engine's driven keys activate a button, else a click.
+      const asked = 6;
+      const byKey = await keyActivatesButton();
+      t.diagnostic(`the land shown by ${byKey ? 'Enter' : 'a click'}`);
+      const shown = await unfold(asked, byKey ? 'Enter' : undefined);
+      assert.deepEqual(shown.land, {width: 1920, height: 696, complete: true, ofPicture: true},
+                       'the land shown is the row\'s own picture');
+      assert.equal(shown.folded, false, 'its button is gone');
+      assert.deepEqual(await browser.evaluate(() => Array.from(document.querySelectorAll('#missions > li'))
+        .flatMap((row, i) => (row.querySelector('.land img') ? [i] : []))), [asked], 'no other land is shown');
+      assert.equal(await browser.evaluate(() => document.activeElement?.closest('#missions > li')?.querySelector('.land') ===
+                                                document.activeElement), true, 'the focus is on the land box shown');
+      await compareRow(shown, asked);
+      await browser.click('button.full-size');
+      assert.equal(await browser.evaluate(() =>
+        /** @type {Element} */ (document.querySelector('.land img')).getBoundingClientRect().width), 1920,
+                   'its full-size button shows it at 1920 pixels');
+      await browser.click('button.full-size');
+      // A land asked for stays shown as the list grows.
+      await page.chooseMissions(missionPaths(['editor.dat']));
+      await page.rowsSettled(12);
+      const grown = await page.rowsShown();
+      assert.deepEqual(grown.map((r, i) => r.land !== null ? i : -1).filter((i) => i >= 0), [asked],
+                       'the land asked for is still shown, and only it');
+      assert.equal(grown[11].folded, true, 'the new row\'s land is folded');
+    });
+
+    it('shows the rows not repaired alone on asking, as rows arrive, and counts the session by result', async () => {
+      const first = [...missionPaths(['editor.dat', 'editor-head.dat']), tooLarge(), ...missionPaths(['fixed.dat', 'fixed-head.dat'])];
+      await page.choose(first);
+      const allFive = ['editor.dat', 'editor-head.dat', 'large.dat', 'fixed.dat', 'fixed-head.dat'];
+      const notRepaired = ['editor-head.dat', 'large.dat', 'fixed-head.dat'];
+      const done = 'Done: 5 missions: 2 repaired, 2 failed, 1 refused. Not repaired: editor-head.dat, large.dat, fixed-head.dat.';
+      assert.equal(await status(), done, 'the status counts each result and names what was not repaired');
+      assert.ok(await browser.accessibleAs('#failures-only', 0, {role: 'button', name: 'Failures only'}),
+                'a button named Failures only');
+      assert.equal(await pressed(), 'false', 'not pressed at first');
+      assert.deepEqual(await visibleRows(), allFive, 'every row shown at first');
+      // From the keyboard where the engine's driven keys activate a button, else clicked.
+      const byKey = await keyActivatesButton();
+      if (byKey) await browser.press('#failures-only', 'Enter');
+      else await browser.click('#failures-only');
+      assert.equal(await pressed(), 'true', `pressed (${byKey ? 'Enter' : 'a click'})`);
+      assert.deepEqual(await visibleRows(), notRepaired, 'only the rows not repaired');
+      assert.ok(await browser.accessibleAs('#missions', 0, {role: 'list', name: 'Missions of this session not repaired'}),
+                'the list says it holds the rows not repaired');
+      assert.equal(await status(), done, 'the status still counts the whole session');
+      assert.equal(await noFailures(), null, 'nothing said of no failure');
+      // Rows that arrive while it is on: shown once they fail, never while at work or once OK!.
+      await page.chooseMissions([...missionPaths(['editor.dat', 'fixed-head.dat']), tooLarge(), ...missionPaths(['editor.dat'])]);
+      const atWork = await browser.evaluate(() => Array.from(document.querySelectorAll('#missions > li:not([data-result])'))
+        .filter((row) => row.checkVisibility()).length);
+      assert.equal(atWork, 0, 'no row at work is shown');
+      await page.rowsDone(9);
+      assert.deepEqual(await visibleRows(), [...notRepaired, 'fixed-head.dat', 'large.dat'],
+                       'the rows that arrived and were not repaired joined them, the others not');
+      assert.equal(await status(), 'Done: 9 missions: 4 repaired, 3 failed, 2 refused. Not repaired: editor-head.dat, ' +
+                                   'large.dat, fixed-head.dat and 2 more; Failures only lists them all.');
+      await browser.click('#failures-only');
+      assert.equal(await pressed(), 'false', 'pressed again: off');
+      assert.deepEqual(await visibleRows(), [...allFive, 'editor.dat', 'fixed-head.dat', 'large.dat', 'editor.dat'],
+                       'every row shown again');
+      assert.ok(await browser.accessibleAs('#missions', 0, {role: 'list', name: 'Missions of this session'}));
+      // A session where nothing failed: said so, instead of an empty list, until something fails.
+      await page.choose(missionPaths(['editor.dat', 'fixed.dat']));
+      assert.equal(await pressed(), 'false', 'a new session after Clear shows every row');
+      await browser.click('#failures-only');
+      assert.deepEqual(await visibleRows(), [], 'no row');
+      assert.equal(await noFailures(), 'No mission failed: 2 missions are repaired.', 'said instead');
+      await page.chooseMissions(missionPaths(['editor-head.dat']));
+      await page.rowsDone(3);
+      assert.equal(await noFailures(), null, 'no longer once one failed');
+      assert.deepEqual(await visibleRows(), ['editor-head.dat'], 'the one that failed is shown');
+      await browser.click('#failures-only');
+    });
+
+    // 200 rows: typical missions, every 40th a broken one, and one too large.
+    const twoHundred = once(async () => {
+      const session = fs.mkdtempSync(path.join(folder(), 'two-hundred-'));
+      const paths = Array.from({length: 200}, (_, i) => {
+        const number = String(i + 1).padStart(3, '0');
+        if (i === 99) return tooLarge();
+        const broken = (i + 1) % 40 === 0;
+        const file = path.join(session, `${broken ? 'broken' : 'mission'}-${number}.dat`);
+        fs.linkSync(path.join(missions, broken ? 'editor-head.dat' : 'editor.dat'), file);
+        return file;
+      });
+      await page.clear();
+      // What the status says, by the page's clock, while they are repaired.
+      await browser.evaluate(() => {
+        /** @type {[number, string | null][]} */
+        const heard = [];
+        window.missionfixTestHeard = heard;
+        const status = /** @type {HTMLElement} */ (document.getElementById('status'));
+        new MutationObserver(() => heard.push([performance.now(), status.textContent]))
+          .observe(status, {childList: true, characterData: true, subtree: true});
+      });
+      await page.chooseMissions(paths);
+      await page.rowsSettled(paths.length);
+      return page.rowsShown();
+    });
+    const twoHundredFailed = ['broken-040.dat', 'broken-080.dat', 'large.dat', 'broken-120.dat', 'broken-160.dat',
+                              'broken-200.dat'];
+    it('keeps a session of 200 readable and its failures easy to find', async (t) => {
+      const rows = await twoHundred();
+      assert.deepEqual(rows.filter((r) => r.result !== 'ok').map((r) => r.name), twoHundredFailed);
+      assert.equal(await status(), 'Done: 200 missions: 194 repaired, 5 failed, 1 refused. Not repaired: broken-040.dat, ' +
+                                   'broken-080.dat, large.dat and 3 more; Failures only lists them all.');
+      assert.equal(await browser.evaluate(() => document.querySelectorAll('#missions img').length), 0, 'no land decoded');
+      // Read out as a mission's progress is: not at every row's end, a few milliseconds apart.
+      const heard = await browser.evaluate(() => window.missionfixTestHeard ?? []);
+      const counting = heard.filter(([, text]) => /^Repairing \d+ missions \(\d+ of 200 done\)…$/.test(text ?? ''));
+      t.diagnostic(`the status said ${heard.length} things while the 200 were repaired, ${counting.length} of them ` +
+                   'how many were done');
+      for (let i = 1; i < counting.length; ++i) {
+        const apart = counting[i][0] - counting[i - 1][0];
+        assert.ok(apart >= 3000, `the count told ${apart.toFixed(0)} ms after the last: "${counting[i][1]}"`);
+      }
+      assert.match(heard.at(-1)?.[1] ?? '(nothing)', /^Done: 200 missions/, 'the last word is the session\'s end');
+      const height = await browser.evaluate(() => document.documentElement.scrollHeight);
+      t.diagnostic(`200 rows, their lands folded, make a page ${height} px tall at ${await browser.evaluate(() => innerWidth)} pixels`);
+      await keepScreenshot(`hundreds-${engine}-${from}.png`, {whole: false});
+      // The first failure, scrolled to as a user would find it.
+      await browser.evaluate(() => document.querySelector('#missions > li[data-result="fail"]')?.scrollIntoView({block: 'center'}));
+      await keepScreenshot(`hundreds-middle-${engine}-${from}.png`, {whole: false});
+      await browser.click('#failures-only');
+      try {
+        assert.deepEqual(await visibleRows(), twoHundredFailed, 'Failures only: the rows not repaired alone');
+        await keepScreenshot(`hundreds-failures-${engine}-${from}.png`);
+      } finally {
+        await browser.click('#failures-only');
+        await browser.evaluate(() => scrollTo(0, 0));
+      }
+    });
+
+    it('keeps a session of 200 readable at phone width, and dark', async (t) => {
+      await twoHundred();
+      await atPhoneWidth(t, async (suffix) => {
+        await keepScreenshot(`hundreds-phone${suffix}.png`, {whole: false});
+        await browser.evaluate(() => document.querySelector('#missions > li[data-result="fail"]')?.scrollIntoView({block: 'center'}));
+        await keepScreenshot(`hundreds-phone-middle${suffix}.png`, {whole: false});
+        await browser.evaluate(() => scrollTo(0, 0));
+        await browser.click('#failures-only');
+        await keepScreenshot(`hundreds-phone-failures${suffix}.png`);
+        await browser.click('#failures-only');
+      });
     });
   });
 

@@ -29,6 +29,13 @@ interface Window {
   benchHanded?: number | null;
   benchShown?: number | null;
   benchLand?: number | null;
+  // bench_page.mjs: a session of hundreds: its size, the page's clock at the choice, at the first
+  // and the last row's result, the gaps between animation frames (each with its end, from the
+  // choice), and the long animation frames
+  // (null where the engine reports none).
+  benchSession?: {count: number, handed: number | null, first: number | null, last: number | null,
+                  gaps: [number, number][],
+                  longAnimationFrames: {start: number, duration: number}[] | null};
   // bench_page.mjs and floor_page.html: the sizes of the outputs the floor makes, the sink it
   // makes them through ('blob' or 'private'), and its Clear.
   floorOutputSizes?: number[];
