@@ -1926,6 +1926,8 @@ with zipfile.ZipFile(sys.argv[1]) as z:
           return;
         }
         const local = missionsFolder();
+        // A mission whose picture's name is taken by a folder there.
+        fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(local, 'taken.dat'));
         const names = fs.readdirSync(local).filter((name) => fs.statSync(path.join(local, name)).isFile());
         // The folder's files reach the page through an input of the test's own.
         await browser.evaluate(() => {
@@ -1948,17 +1950,20 @@ with zipfile.ZipFile(sys.argv[1]) as z:
           }
           const older = await folder.getDirectoryHandle('older', {create: true});
           await (await older.getFileHandle('inside.dat', {create: true})).createWritable().then((w) => w.close());
+          await folder.getDirectoryHandle('taken.dat.bmp', {create: true});
           helper.remove();
           // @ts-ignore: showDirectoryPicker is missing from TypeScript's types.
           window.showDirectoryPicker = async () => folder;
         });
         await browser.click('#pick-folder');
-        await page.rowsSettled(3);
+        await page.rowsSettled(4);
         const rows = await page.rowsShown();
         assert.deepEqual(rows.map((r) => [r.name, r.line]),
-                         [['editor-head.dat', 'FAIL:Stream read error'], ['editor.dat', 'OK!'], ['fixed.dat', 'OK!']]);
+                         [['editor-head.dat', 'FAIL:Stream read error'], ['editor.dat', 'OK!'], ['fixed.dat', 'OK!'],
+                          ['taken.dat', 'FAIL:Cannot create file "taken.dat.bmp". Access is denied']]);
+        assert.match(rows[3].explain ?? '', /could not write this file into the folder/);
         const [note] = await folderNotes();
-        assert.match(note, expectedNote);
+        assert.match(note, /^Folder picked: 4 missions; passed by: 2 subfolders and 1 file the program made of another\. /);
         assert.match(note, /written into the folder, beside its mission/);
         const written = await browser.evaluate(async () => {
           const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('picked');
@@ -1978,6 +1983,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         for (const name of ['editor-head.dat', 'editor.dat', 'fixed.dat']) {
           expected[name] = digest(fs.readFileSync(path.join(missions, name)));
         }
+        expected['taken.dat'] = expected['editor.dat'];
         for (const name of ['editor.dat', 'fixed.dat']) {
           for (const output of [`${name}._at`, `${name}.bmp`]) {
             expected[output] = digest(fs.readFileSync(path.join(nativeRuns, name, output)));
@@ -1985,7 +1991,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         }
         assert.deepEqual(Object.fromEntries(Object.entries(written).sort()), Object.fromEntries(Object.entries(expected).sort()),
                          'the missions untouched, the earlier copy replaced, the program\'s files beside each, ' +
-                         'nothing of the broken mission');
+                         'nothing of the broken mission, nor of the one whose picture could not be made');
         assert.equal(await browser.evaluate(() => document.querySelector('#missions .written')?.textContent),
                      'Written into the folder picked: editor.dat._at, editor.dat.bmp.');
         // Nothing outside the folder: the origin's other files as they were.
