@@ -237,15 +237,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
     await page.clear();
     // The files reach the page through an input of the test's own, then are dropped on the
     // drop zone as a DataTransfer, with the events a drag gives.
-    await browser.evaluate(() => {
-      const helper = document.createElement('input');
-      helper.type = 'file';
-      helper.multiple = true;
-      helper.id = 'test-helper';
-      helper.style.cssText = 'position: absolute; width: 1px; height: 1px; opacity: 0';
-      document.body.append(helper);
-    });
-    await browser.chooseFiles('#test-helper', missionPaths(names));
+    await page.handOver(missionPaths(names));
     await browser.evaluate(() => {
       const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
       const transfer = new DataTransfer();
@@ -1219,14 +1211,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         const local = missionsFolder();
         const names = fs.readdirSync(local).filter((name) => fs.statSync(path.join(local, name)).isFile());
         // The folder's files reach the page through an input of the test's own.
-        await browser.evaluate(() => {
-          const helper = document.createElement('input');
-          helper.type = 'file';
-          helper.multiple = true;
-          helper.id = 'test-helper';
-          document.body.append(helper);
-        });
-        await browser.chooseFiles('#test-helper', names.map((name) => path.join(local, name)));
+        await page.handOver(names.map((name) => path.join(local, name)));
         await browser.evaluate(async () => {
           const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
           const root = await navigator.storage.getDirectory();

@@ -99,8 +99,8 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
       const note = document.getElementById('app-note');
       return note && !note.hidden ? document.getElementById('app-words')?.textContent ?? '' : null;
     });
-    const chromiumOnly = engine === 'chromium' ? false :
-      `the PWA domain, the manifest's installability and launchQueue are Chromium's (this is ${engine})`;
+    /** @param {string} why */
+    const chromiumOnly = (why) => (engine === 'chromium' ? false : `${why} (this is ${engine})`);
 
     it('is kept for use without a network: the server stopped, the page reloaded repairs missions', async () => {
       const {server, browser, page} = await start();
@@ -124,7 +124,9 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
       }
     });
 
-    it('is installable, its manifest as built, and offers to install itself', {skip: chromiumOnly}, async () => {
+    it('is installable, its manifest as built, and offers to install itself', {
+      skip: chromiumOnly('only Chromium\'s DevTools protocol tells a page\'s installability and its manifest as read'),
+    }, async () => {
       const {server, browser} = await start();
       const devtools = /** @type {import('./browsers.mjs').DevTools} */ (browser.devtools);
       const {installabilityErrors} = await devtools.sendToPage('Page.getInstallabilityErrors');
@@ -160,8 +162,10 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
       await browser.waitFor(() => document.getElementById('install-app')?.hidden === false, [], {timeout: 20000});
     });
 
-    it('installed, opens two missions from the file manager as rows whose downloads are the program\'s',
-       {skip: chromiumOnly}, async () => {
+    it('installed, opens two missions from the file manager as rows whose downloads are the program\'s', {
+      skip: chromiumOnly('only Chromium opens files with an installed page (launchQueue), and installs one ' +
+                         'from a test (the PWA domain of its DevTools protocol)'),
+    }, async () => {
       const {server, browser} = await start();
       const devtools = /** @type {import('./browsers.mjs').DevTools} */ (browser.devtools);
       const {manifest} = await devtools.sendToPage('Page.getAppManifest');
@@ -204,19 +208,13 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
     // launched mission's handle is one of the disk's: here, the picker gives a folder of the
     // origin's private files and the page is handed those files' handles as launchQueue hands it
     // the file manager's (the function its consumer calls), from the app's window.
-    it('writes the files of missions opened from a folder the user gave the session beside them, others as downloads',
-       {skip: chromiumOnly}, async () => {
+    it('writes the files of missions opened from a folder the user gave the session beside them, others as downloads', {
+      skip: chromiumOnly('only Chromium opens files with an installed page, and lets a page write into a folder'),
+    }, async () => {
       const {browser} = await start();
       const page = new PageDriver(browser, {rowsTimeoutMs: 180000});
       await page.clear();
-      await browser.evaluate(() => {
-        const helper = document.createElement('input');
-        helper.type = 'file';
-        helper.multiple = true;
-        helper.id = 'test-helper';
-        document.body.append(helper);
-      });
-      await browser.chooseFiles('#test-helper', missionPaths(['editor.dat', 'fixed.dat']));
+      await page.handOver(missionPaths(['editor.dat', 'fixed.dat']));
       await browser.evaluate(async () => {
         const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
         const [editor, fixed] = Array.from(helper.files ?? []);
