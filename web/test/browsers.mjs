@@ -141,14 +141,17 @@ export function executableOf(engine) {
 /**
  * Debian's Chromium, headless under puppeteer, as every script of the page's starts it, with a
  * profile of its own in the folder `profile`; over a pipe instead of a websocket where asked, and
- * with the HOME given.
+ * with the HOME given (and its XDG folders in it: an installed app's desktop entry and the file
+ * types it opens go there).
  * @param {string} profile
  * @param {{protocolTimeout?: number, pipe?: boolean, home?: string}} [options]
  */
 export function startChromium(profile, {protocolTimeout = 60000, pipe = false, home} = {}) {
   return puppeteer.launch({protocolTimeout, executablePath: executableOf('chromium'),
                            headless: true, userDataDir: profile, args: chromiumFlags, pipe,
-                           env: home ? {...process.env, HOME: home} : process.env});
+                           env: home ? {...process.env, HOME: home, XDG_DATA_HOME: path.join(home, '.local', 'share'),
+                                        XDG_CONFIG_HOME: path.join(home, '.config'),
+                                        XDG_CACHE_HOME: path.join(home, '.cache')} : process.env});
 }
 
 /**
