@@ -48,10 +48,11 @@ WINDOWS_CHECK_PACKAGES = icoutils libxml2-utils python3-pefile
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 # Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
-# node finds only through NODE_PATH. The page's tests drive Debian's chromium and firefox-esr with
+# node finds only through NODE_PATH; g++ builds make-icon for this machine, which draws the icons
+# of the page's site form. The page's tests drive Debian's chromium and firefox-esr with
 # puppeteer-core from npm (web/test/package-lock.json), and WebKitGTK's MiniBrowser under Xvfb
 # with webkit2gtk-driver.
-WEB_PACKAGES = cmake make emscripten node-acorn
+WEB_PACKAGES = cmake make g++ emscripten node-acorn
 WEB_TEST_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 

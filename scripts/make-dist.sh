@@ -12,6 +12,10 @@
 #                                          linked missionfix, README.md, LICENSE
 #   missionfix-VERSION-web.html            the browser page (WEB_BUILD/missionfix.html, the one
 #                                          `make test-web` tests), when WEB_BUILD is given
+#   missionfix-VERSION-site.zip            the page's site form (WEB_BUILD/site/, which `make
+#                                          test-web` serves): index.html, its manifest, service
+#                                          worker and icons, and README.txt on serving them, at
+#                                          the zip's top, to be put into a web server's folder
 #   SHA256SUMS                             the SHA-256 of each, as sha256sum writes it
 #
 # VERSION is project(VERSION) in CMakeLists.txt. Every time stamp in the archives is that of
@@ -82,7 +86,9 @@ find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 # Windows' Extract All puts the files into a folder named after the archive; -X leaves out the
 # extra fields (owner ids, access times) that would differ from machine to machine.
 web_name=missionfix-$version-web.html
-rm -f "$out/$windows_name.zip" "$out/$linux_name.tar.gz" "$out/$web_name" "$out/SHA256SUMS"
+site_name=missionfix-$version-site
+rm -f "$out/$windows_name.zip" "$out/$linux_name.tar.gz" "$out/$web_name" "$out/$site_name.zip" \
+    "$out/SHA256SUMS"
 (cd "$stage/$windows_name" && zip -q -X -D "$out/$windows_name.zip" missionfix.exe README.txt LICENSE.txt)
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
     --format=gnu -C "$stage" -cf - "$linux_name" | gzip -9 -n >"$out/$linux_name.tar.gz"
@@ -92,6 +98,30 @@ if [ -n "$web" ]; then
     cp "$web/missionfix.html" "$out/$web_name"
     chmod 0644 "$out/$web_name"
     released+=("$web_name")
+    # The site's files as the build made them, in a fixed order (the page first).
+    site_files=(index.html manifest.webmanifest sw.js icon-192.png icon-512.png README.txt)
+    mkdir "$stage/$site_name"
+    for file in "${site_files[@]}"; do
+        [ -f "$web/site/$file" ] || fail "$web/site/$file is missing"
+        cp "$web/site/$file" "$stage/$site_name/$file"
+    done
+    [ "$(find "$web/site" -type f | wc -l)" -eq "${#site_files[@]}" ] ||
+        fail "$web/site holds other files than ${site_files[*]}"
+    # Each file the service worker keeps (all but itself and README.txt) is the one it names: a
+    # site of two builds would never be kept for use offline.
+    checked=0
+    while read -r kept digest; do
+        [ "$(sha256sum <"$stage/$site_name/$kept" | cut -d ' ' -f 1)" = "$digest" ] ||
+            fail "$web/site/$kept is not the one $web/site/sw.js keeps: make web again"
+        checked=$((checked + 1))
+    done < <(paste <(sed -n 's/^ *"path": "\(.*\)",$/\1/p' "$stage/$site_name/sw.js") \
+                   <(sed -n 's/^ *"sha256": "\(.*\)"$/\1/p' "$stage/$site_name/sw.js"))
+    [ "$checked" -eq $((${#site_files[@]} - 2)) ] ||
+        fail "$web/site/sw.js names $checked files to keep, not those of ${site_files[*]} but itself and README.txt"
+    chmod 0644 "$stage/$site_name"/*
+    find "$stage/$site_name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    (cd "$stage/$site_name" && zip -q -X -D "$out/$site_name.zip" "${site_files[@]}")
+    released+=("$site_name.zip")
 fi
 (cd "$out" && sha256sum "${released[@]}" >SHA256SUMS)
 

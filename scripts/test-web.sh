@@ -150,6 +150,7 @@ start_run() {
     run_tests "$run" "$root/web/test/page_test.mjs" \
         --engine "${engine_of[$run]}" --from "${from_of[$run]}" \
         --page "$web/missionfix.html" \
+        --site "$web/site" \
         --native "$native/missionfix" \
         --work "$work" \
         --artifacts "$artifacts" \

@@ -8,6 +8,10 @@
 //             (classic W3C WebDriver over HTTP on 127.0.0.1, spoken here with fetch)
 //
 //   const browser = await launchBrowser('firefox', {viewport: {width: 1280, height: 900}});
+//   const app = await launchBrowser('chromium', {pipe: true, home: folder})   Chromium over a pipe,
+//                             whose DevTools protocol offers the PWA domain (install an app, open
+//                             files with it), with HOME (where it puts an app's desktop entry and
+//                             the file types it opens) set to folder
 //   browser.engine, browser.name, browser.version, browser.executable
 //   browser.reports    what the engine tells the test: {requests, console, workers} as text
 //   await browser.open(url)                 navigates and waits for the load
@@ -34,6 +38,10 @@
 //   browser.leaveAsks         null, or () => whether the browser asks before the page is left
 //                             (the page's own reload, beforeunload): a question is answered
 //                             "stay", a page that does not ask is reloaded (Chromium, Firefox)
+//   browser.devtools          null, or (Chromium) the DevTools protocol: {send(method, params)} of
+//                             the browser itself, sendToPage(method, params) of the driven page,
+//                             and drive(url), which makes the newest page at url (a window the
+//                             browser opened, such as an app's) the driven one
 //   await browser.setViewport({width, height, deviceScaleFactor})
 //   await browser.screenshot(file)          PNG of the page (WebKit: of the window's view)
 //   await browser.messages()  console errors and warnings, uncaught exceptions so far:
@@ -102,9 +110,16 @@ import puppeteer from 'puppeteer-core';
  * @property {((as: {colorScheme?: 'light' | 'dark', touch?: boolean}) => Promise<void>) | null} emulate
  * @property {((enabled: boolean) => Promise<void>) | null} scripts
  * @property {(() => Promise<boolean>) | null} leaveAsks
+ * @property {DevTools | null} devtools
  * @property {() => Promise<Message[]>} messages
  * @property {() => Promise<void>} close
  * @typedef {DrivenPage & BrowserSide} DrivenBrowser
+ *
+ * Chromium's DevTools protocol, for what the interface has no call of its own for.
+ * @typedef {object} DevTools
+ * @property {(method: string, params?: object) => Promise<any>} send  of the browser itself
+ * @property {(method: string, params?: object) => Promise<any>} sendToPage  of the driven page
+ * @property {(url: string, timeoutMs?: number) => Promise<void>} drive
  *
  * What WebKit's browser keeps beside the interface: the messages its hook read, and its own
  * calls.
@@ -136,23 +151,29 @@ export function executableOf(engine) {
 
 /**
  * Debian's Chromium, headless under puppeteer, as every script of the page's starts it, with a
- * profile of its own in the folder `profile`.
+ * profile of its own in the folder `profile`; over a pipe instead of a websocket where asked, and
+ * with the HOME given (and its XDG folders in it: an installed app's desktop entry and the file
+ * types it opens go there).
  * @param {string} profile
- * @param {{protocolTimeout?: number}} [options]
+ * @param {{protocolTimeout?: number, pipe?: boolean, home?: string}} [options]
  */
-export function startChromium(profile, {protocolTimeout = 60000} = {}) {
+export function startChromium(profile, {protocolTimeout = 60000, pipe = false, home} = {}) {
   return puppeteer.launch({protocolTimeout, executablePath: executableOf('chromium'),
-                           headless: true, userDataDir: profile, args: chromiumFlags});
+                           headless: true, userDataDir: profile, args: chromiumFlags, pipe,
+                           env: home ? {...process.env, HOME: home, XDG_DATA_HOME: path.join(home, '.local', 'share'),
+                                        XDG_CONFIG_HOME: path.join(home, '.config'),
+                                        XDG_CACHE_HOME: path.join(home, '.cache')} : process.env});
 }
 
 /**
- * proxy (WebKit only): host:port of an http proxy that every request of the browser is sent to.
+ * proxy (WebKit only): host:port of an http proxy that every request of the browser is sent to;
+ * pipe and home (Chromium only): its DevTools protocol over a pipe, and the HOME it is given.
  * @param {string} engine
- * @param {{viewport?: Viewport, proxy?: string}} [options]
+ * @param {{viewport?: Viewport, proxy?: string, pipe?: boolean, home?: string}} [options]
  * @returns {Promise<DrivenBrowser>}
  */
-export async function launchBrowser(engine, {viewport = {width: 1280, height: 900}, proxy} = {}) {
-  if (engine === 'chromium') return launchChromium(viewport);
+export async function launchBrowser(engine, {viewport = {width: 1280, height: 900}, proxy, pipe, home} = {}) {
+  if (engine === 'chromium') return launchChromium(viewport, {pipe, home});
   if (engine === 'firefox') return launchFirefox(viewport);
   if (engine === 'webkit') return launchWebKit(viewport, proxy);
   throw new Error(`no engine ${engine}: one of ${engines.join(', ')}`);
@@ -457,10 +478,20 @@ class PuppeteerBrowser extends PuppeteerPage {
     this.scripts = null;
     /** @type {DrivenBrowser['leaveAsks']} */
     this.leaveAsks = () => this.leavingAsks();
+    /** @type {DrivenBrowser['devtools']} */
+    this.devtools = null;
     /** @type {string[]} */
     this.requests = [];
     /** @type {Message[]} */
     this.collected = [];
+    this.watch(page);
+  }
+
+  /**
+   * What a page of the browser asks for, logs and throws is recorded, as the first page's is.
+   * @param {import('puppeteer-core').Page} page
+   */
+  watch(page) {
     page.on('request', (request) => this.requests.push(request.url()));
     page.on('console', (message) => this.recordConsole(message, 'the page'));
     page.on('pageerror', (error) => this.collected.push(
@@ -515,12 +546,15 @@ class PuppeteerBrowser extends PuppeteerPage {
   }
 }
 
-/** @param {Viewport} viewport */
-async function launchChromium(viewport) {
+/**
+ * @param {Viewport} viewport
+ * @param {{pipe?: boolean, home?: string}} how
+ */
+async function launchChromium(viewport, {pipe, home}) {
   const executable = executableOf('chromium');
   const profile = temporaryFolder('chromium');
   const downloads = temporaryFolder('downloads');
-  const browser = await startChromium(profile);
+  const browser = await startChromium(profile, {pipe, home});
   const page = await browser.newPage();
   await page.setViewport(viewport);
   const driven = new PuppeteerBrowser('chromium', browser, page, [profile, downloads]);
@@ -554,7 +588,7 @@ async function launchChromium(viewport) {
   // A worker's console calls come through its own session, and the messages of the engine
   // itself (a content-policy refusal in the worker) through its Log domain, which replays those
   // logged before it was enabled.
-  page.on('workercreated', (worker) => {
+  const watchWorkers = (/** @type {import('puppeteer-core').Page} */ watched) => watched.on('workercreated', (worker) => {
     driven.requests.push(worker.url());
     worker.on('console', (message) => driven.recordConsole(message, 'the worker'));
     worker.client.on('Log.entryAdded', ({entry}) => {
@@ -564,6 +598,28 @@ async function launchChromium(viewport) {
     });
     worker.client.send('Log.enable').catch(() => {});
   });
+  watchWorkers(page);
+  driven.devtools = {
+    send: (method, params) => cdp.send(/** @type {any} */ (method), /** @type {any} */ (params)),
+    async sendToPage(method, params) {
+      const session = await driven.page.createCDPSession();
+      try {
+        return await session.send(/** @type {any} */ (method), /** @type {any} */ (params));
+      } finally {
+        await session.detach().catch(() => {});
+      }
+    },
+    async drive(url, timeoutMs = 30000) {
+      const target = await browser.waitForTarget((t) => t.type() === 'page' && t.url() === url &&
+                                                        t !== driven.page.target(), {timeout: timeoutMs});
+      const opened = await target.page();
+      if (!opened) throw new Error(`no page at ${url}`);
+      driven.watch(opened);
+      watchWorkers(opened);
+      await opened.setViewport(viewport);
+      driven.page = opened;
+    },
+  };
   // A drag from the disk, through the DevTools protocol's drag events: folders come as the
   // browser's own folder entries.
   driven.dropFiles = async (selector, paths) => {
@@ -819,6 +875,7 @@ async function launchWebKit(viewport, proxy) {
     scripts: null,
     // MiniBrowser under WebKitWebDriver leaves a page that asks without asking.
     leaveAsks: null,
+    devtools: null,
     memory() {
       if (driver.pid === undefined) throw new Error('WebKitWebDriver has no process to measure');
       return processMemory(driver.pid);

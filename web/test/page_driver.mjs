@@ -13,6 +13,8 @@
 //   await page.rowsShown()            what each row shows (see rowsShown below)
 //   await page.clear()                the page's own Clear, when there is a list to clear
 //   await page.choose(paths)          Clear, the missions chosen, their rows settled and shown
+//   await page.handOver(paths)        files of the disk into an input of the test's own
+//                                     (#test-helper), for the test to take in the page
 //
 // The page answers each mission in seconds; rows it has not answered in rowsTimeoutMs are taken
 // as a hung page. It works on one mission at a time, so every mission chosen after those would
@@ -118,6 +120,23 @@ export class PageDriver {
       await this.browser.click('#clear');
     }
     await this.browser.waitFor(() => document.querySelectorAll('#missions li').length === 0);
+  }
+
+  /**
+   * Files of the disk handed to the page through an input of the test's own, #test-helper, out
+   * of sight, where the test takes them as a drop or a folder would give them.
+   * @param {string[]} paths
+   */
+  async handOver(paths) {
+    await this.browser.evaluate(() => {
+      const helper = document.createElement('input');
+      helper.type = 'file';
+      helper.multiple = true;
+      helper.id = 'test-helper';
+      helper.style.cssText = 'position: absolute; width: 1px; height: 1px; opacity: 0';
+      document.body.append(helper);
+    });
+    await this.browser.chooseFiles('#test-helper', paths);
   }
 
   /** @param {string[]} paths */

@@ -6,7 +6,7 @@
 //
 //   node --test-reporter=tap page_test.mjs --engine chromium|firefox|webkit --from file|http
 //        --page missionfix.html --native missionfix --work FOLDER --artifacts FOLDER
-//        [--sample N] [--exe-names FILE]
+//        [--sample N] [--exe-names FILE] [--site FOLDER]
 //
 // --from http serves the page from 127.0.0.1 (serve_page.mjs), which records every request
 // that reaches it. --sample N compares the fuzzing seeds and N of the other missions (spread
@@ -14,7 +14,8 @@
 // names of name_cases.json under wine (scripts/compare-web-codepages.sh writes it), which the
 // page's names are compared with too. A part alone: node --test-name-pattern='names in code
 // pages' page_test.mjs ...; --only names stands for that (scripts/compare-web-codepages.sh
-// runs that part so).
+// runs that part so). --site: the page's site form (make_site.mjs), which site_test.mjs tests in
+// a browser of its own, in the runs of Chromium and of the other engines from 127.0.0.1.
 // FOLDER/missions/ holds the missions; FOLDER/native/NAME/ what the program wrote for NAME,
 // run there as `missionfix NAME </dev/null` (scripts/test-web.sh makes both).
 import assert from 'node:assert/strict';
@@ -32,6 +33,7 @@ import {PageDriver} from './page_driver.mjs';
 import {resultLineOf} from './result_line.mjs';
 import {tellRun} from './run_report.mjs';
 import {servePage} from './serve_page.mjs';
+import {describeSite} from './site_test.mjs';
 
 const {values: options} = parseArgs({options: {
   'engine': {type: 'string', default: 'chromium'},
@@ -43,6 +45,7 @@ const {values: options} = parseArgs({options: {
   'sample': {type: 'string'},
   'exe-names': {type: 'string'},
   'only': {type: 'string'},
+  'site': {type: 'string'},
 }});
 // --only names: this file again, under the test runner's own choice of tests by name.
 if (options.only !== undefined) {
@@ -221,15 +224,7 @@ const leavingAsks = () => browser.evaluate(() => {
  * @param {string | null} [folder]
  */
 async function dropOnZone(paths, folder = null) {
-  await browser.evaluate(() => {
-    const helper = document.createElement('input');
-    helper.type = 'file';
-    helper.multiple = true;
-    helper.id = 'test-helper';
-    helper.style.cssText = 'position: absolute; width: 1px; height: 1px; opacity: 0';
-    document.body.append(helper);
-  });
-  await browser.chooseFiles('#test-helper', paths);
+  await page.handOver(paths);
   await browser.evaluate((folderName) => {
     const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
     const files = Array.from(helper.files ?? []);
@@ -275,11 +270,13 @@ async function unfold(index, key) {
 }
 
 /**
- * A row against the program's run on the same mission, its downloads byte for byte.
+ * A row against the program's run on the same mission, its downloads byte for byte (from the
+ * run's browser, or another one's page).
  * @param {import('./page_driver.mjs').Row} row
  * @param {number} index
+ * @param {import('./browsers.mjs').DrivenBrowser} [driven]
  */
-async function compareRow(row, index) {
+async function compareRow(row, index, driven = browser) {
   const name = String(row.name);
   if (row.folded) {
     assert.equal(row.land, null, `${name}: a folded land has no picture on the page`);
@@ -300,7 +297,8 @@ async function compareRow(row, index) {
   assert.deepEqual(row.land, {width: 1920, height: 696, complete: true, ofPicture: true},
                    `${name}: the land is shown, 1920 x 696, from the row's own picture`);
   for (let link = 0; link < row.links.length; ++link) {
-    const got = await browser.download(downloadsOfRow(index), link);
+    /** @type {import('./browsers.mjs').Download | null} */
+    const got = await driven.download(downloadsOfRow(index), link);
     assert.ok(got && got.bytes, `${name}: the download of ${row.links[link]} completes`);
     assert.equal(got.name, row.links[link], `${name}: the download is saved under its link's name`);
     const theirs = fs.readFileSync(path.join(run, row.links[link]));
@@ -1930,14 +1928,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(local, 'taken.dat'));
         const names = fs.readdirSync(local).filter((name) => fs.statSync(path.join(local, name)).isFile());
         // The folder's files reach the page through an input of the test's own.
-        await browser.evaluate(() => {
-          const helper = document.createElement('input');
-          helper.type = 'file';
-          helper.multiple = true;
-          helper.id = 'test-helper';
-          document.body.append(helper);
-        });
-        await browser.chooseFiles('#test-helper', names.map((name) => path.join(local, name)));
+        await page.handOver(names.map((name) => path.join(local, name)));
         await browser.evaluate(async () => {
           const helper = /** @type {HTMLInputElement} */ (document.getElementById('test-helper'));
           const root = await navigator.storage.getDirectory();
@@ -2011,6 +2002,12 @@ with zipfile.ZipFile(sys.argv[1]) as z:
       }
     });
   });
+
+  // The site form, in a browser of its own: once an engine, in its run from 127.0.0.1 (Chromium's
+  // from file:// serves it too).
+  if (engine === 'chromium' || from === 'http') {
+    describeSite({engine, pageFile, site: options.site, missions, nativeRuns, artifacts, compareRow});
+  }
 
   describe('what the page did in the whole run', () => {
     it('sent no request beyond the page itself', async (t) => {

@@ -10,6 +10,8 @@
 //   server.proxy      127.0.0.1:PORT, for a browser's proxy setting
 //   server.requests   [{method, url}] as they came
 //   await server.close()
+//
+// serveFolder (below) serves a folder as a static site: the page's site form.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -48,5 +50,71 @@ export async function servePage(file) {
       server.closeAllConnections();
       server.close(resolve);
     }),
+  };
+}
+
+// The types a static server gives the site's files.
+/** @type {Record<string, string>} */
+const siteTypes = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+                   '.webmanifest': 'application/manifest+json', '.png': 'image/png',
+                   '.txt': 'text/plain; charset=utf-8'};
+
+/**
+ * A folder served as a static site at the root of a server of its own on 127.0.0.1, as a host
+ * serves one: each file at its name, the folder's address answered with its index.html, every
+ * answer allowed ten minutes in the browser's cache (as GitHub's pages give them), anything else
+ * 404; every request recorded. The folder served can change (a new release put in its place),
+ * and the server can stop and start again on the same port (the site gone, then back).
+ *
+ *   const site = await serveFolder('build-web/site');
+ *   site.url          http://127.0.0.1:PORT/
+ *   site.requests     [{method, url}] as they came
+ *   site.serve(other) from now on, the files of another folder
+ *   await site.stop(), await site.start()
+ *   await site.close()
+ * @param {string} folder
+ */
+export async function serveFolder(folder) {
+  let served = folder;
+  /** @type {{method: string, url: string}[]} */
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    requests.push({method: request.method ?? '', url: request.url ?? ''});
+    const {pathname} = new URL(request.url ?? '', 'http://127.0.0.1');
+    const name = pathname === '/' ? 'index.html' : decodeURIComponent(pathname.slice(1));
+    const file = path.join(served, name);
+    const type = siteTypes[path.extname(name)];
+    if (request.method === 'GET' && type && !name.includes('/') && fs.existsSync(file)) {
+      response.writeHead(200, {'content-type': type, 'cache-control': 'max-age=600'});
+      response.end(fs.readFileSync(file));
+    } else {
+      response.writeHead(404, {'content-type': 'text/plain'});
+      response.end('not served here\n');
+    }
+  });
+  /** @param {number} port */
+  const listen = (port) => new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      resolve(undefined);
+    });
+  });
+  await listen(0);
+  const {port} = /** @type {import('node:net').AddressInfo} */ (server.address());
+  const stop = () => new Promise((resolve) => {
+    server.closeAllConnections();
+    server.close(resolve);
+  });
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    requests,
+    /** @param {string} other */
+    serve: (other) => {
+      served = other;
+    },
+    stop,
+    start: () => listen(port),
+    close: () => (server.listening ? stop() : Promise.resolve()),
   };
 }
