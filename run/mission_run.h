@@ -15,6 +15,7 @@ namespace missionfix {
 struct MissionResult {
     bool repaired = false; // the repaired copy and the picture both written
     std::string line;      // "OK!", or "FAIL:" and the message
+    std::string kind;      // the error's kind, as its report names it (EReadError...); empty on OK!
 };
 
 // The mission at inputPath, with the repaired copy and the picture written beside it; the

@@ -14,11 +14,12 @@ template <typename Work> MissionResult resultOf(Work work) {
     try {
         work();
     } catch (const Exception& error) {
-        return {false, failureLine(error.what())};
+        return {false, failureLine(error.what()), error.className()};
     } catch (const std::bad_alloc&) {
-        return {false, failureLine(EOutOfMemory().what())};
+        const EOutOfMemory outOfMemory;
+        return {false, failureLine(outOfMemory.what()), outOfMemory.className()};
     }
-    return {true, std::string(kSuccessLine)};
+    return {true, std::string(kSuccessLine), {}};
 }
 
 } // namespace missionfix

@@ -97,6 +97,7 @@ TEST_P(RunsOnStreams, WritesTheRepairedCopyAndThePictureOfTheLand) {
         const MissionResult result = streams.run();
         EXPECT_TRUE(result.repaired);
         EXPECT_EQ(result.line, "OK!");
+        EXPECT_EQ(result.kind, "") << "no kind of failure on OK!";
         EXPECT_SAME_BYTES(streams.repaired.bytes(),
                           expectedRepairedCopy(parts, "hill", GetParam().repairedText));
         EXPECT_SAME_BYTES(streams.picture.bytes(), expectedPicture(parts.land));
@@ -143,6 +144,7 @@ struct FailureCase : NamedRow {
     std::size_t pictureCapacity;
     std::size_t failReadsFrom;
     const char* line;
+    const char* kind;      // the error's kind, which the page explains a failure by
     bool repairedComplete; // whether the repaired copy was finished before the failure
 };
 
@@ -187,6 +189,7 @@ TEST_P(FailsOnStreams, SaysWhyAndWritesNoPictureAfterARepairThatFailed) {
     const MissionResult result = streams.run();
     EXPECT_FALSE(result.repaired);
     EXPECT_EQ(result.line, c.line);
+    EXPECT_EQ(result.kind, c.kind);
     if (c.repairedComplete) {
         EXPECT_SAME_BYTES(streams.repaired.bytes(), sampleRepairedCopy());
     } else {
@@ -198,20 +201,20 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FailsOnStreams,
     ::testing::Values(
         FailureCase{"EmptyMission", [] { return std::string(); }, kAll, kAll, kAll,
-                    "FAIL:Stream read error", false},
+                    "FAIL:Stream read error", "EReadError", false},
         FailureCase{"CutInTheTextBody", cutInTheTextBody, kAll, kAll, kAll,
-                    "FAIL:Stream read error", false},
+                    "FAIL:Stream read error", "EReadError", false},
         FailureCase{"LastPixelMissing", lastPixelMissing, kAll, kAll, kAll,
-                    "FAIL:Stream read error", false},
+                    "FAIL:Stream read error", "EReadError", false},
         FailureCase{"FixedWithTooLittleLand", fixedWithTooLittleLand, kAll, kAll, kAll,
-                    "FAIL:Stream read error", false},
+                    "FAIL:Stream read error", "EReadError", false},
         // A file that can no longer be read (removed or changed after the page was given it).
         FailureCase{"MissionUnreadableFromTheLand", sample, kAll, kAll, 4000,
-                    "FAIL:Stream read error", false},
+                    "FAIL:Stream read error", "EReadError", false},
         FailureCase{"RepairedCopyRunsOutOfRoom", sample, 3000, kAll, kAll,
-                    "FAIL:Stream write error", false},
+                    "FAIL:Stream write error", "EWriteError", false},
         FailureCase{"PictureRunsOutOfRoom", sample, kAll, 100000, kAll, "FAIL:Stream write error",
-                    true}),
+                    "EWriteError", true}),
     ByName());
 
 // A stream whose reads run out of memory, as a page's read may when the browser has none left.
@@ -228,6 +231,7 @@ TEST(FailsOnStreams, MemoryRunningOutIsOutOfMemory) {
     const MissionResult result = runMission(mission, "hill", repaired, picture, codePage1252());
     EXPECT_FALSE(result.repaired);
     EXPECT_EQ(result.line, "FAIL:Out of memory");
+    EXPECT_EQ(result.kind, "EOutOfMemory");
 }
 
 TEST(FailsOnStreams, PictureOfACopyTooShortForTheLandIsAReadErrorBeforeAnyByte) {

@@ -13,8 +13,8 @@
 #include "tests/support/expected_outputs.h"
 #include "tests/support/memory_stream.h"
 #include "tests/support/named_rows.h"
-#include "web/page_streams.h"
-#include "web/warm_up.h"
+#include "web/core/page_streams.h"
+#include "web/core/warm_up.h"
 
 #include <algorithm>
 #include <cstring>

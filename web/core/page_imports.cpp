@@ -3,7 +3,7 @@
 // wait (for a piece, for a sink to take bytes) suspending the core (Asyncify). The state of
 // the reading and of the outputs is the streams' (page_streams.h); the worker only moves
 // buffers and keeps the outputs' bytes.
-#include "web/page_imports.h"
+#include "web/core/page_imports.h"
 
 #include <emscripten/emscripten.h>
 

@@ -1,23 +1,23 @@
 // @ts-check
-// The page's site form, made from the one file (missionfix.html) by the page's build: the folder
-// that `make dist` packs as missionfix-VERSION-site.zip, to be served from a web address, where
-// the page can be installed as an app and works without a network after its first visit.
+// The page's site form, made from the site's page (missionfix-site.html, which make_page.mjs
+// puts together as the one file, with the site's script, web/site/main.js, as its own) by the
+// page's build: the folder that `make dist` packs as missionfix-VERSION-site.zip, to be served
+// from a web address, where the page can be installed as an app and works without a network
+// after its first visit.
 //
-//   node make_site.mjs --page missionfix.html --version VERSION --icons SIDE,SIDE... --out SITE
+//   node make_site.mjs --page missionfix-site.html --version VERSION --icons SIDE,SIDE... --out SITE
 //
 // SITE holds the icons already (icon-SIDE.png of each side, drawn by make-icon, the smallest
 // first); this writes beside them:
-//   index.html              the page, with what the site adds: its icon for a home screen named
-//                           in its head, the page's colours for the browser's title bar, the
-//                           site's script (site.js, which names the manifest) after the page's
-//                           own, and a content policy that lets the page ask its own origin for
-//                           its manifest, icons and service worker; nothing else, so it repairs
-//                           as the one file does
+//   index.html              the page, with what the site adds in its head: its icon for a home
+//                           screen, the page's colours for the browser's title bar, and a content
+//                           policy that lets the page ask its own origin for its manifest, icons
+//                           and service worker; nothing else, so it repairs as the one file does
 //   manifest.webmanifest    name, icons, the page's colours, standalone, its file handlers
-//   sw.js                   the service worker (sw.js of this folder), after the release it keeps:
-//                           each file's path, type and SHA-256, and the release's id, which
-//                           changes with any byte of them, so that a browser takes a new release
-//                           for an update of the worker
+//   sw.js                   the service worker (web/site/sw.js, bundled), given the release it
+//                           keeps: each file's path, type and SHA-256, and the release's id,
+//                           which changes with any byte of them, so that a browser takes a new
+//                           release for an update of the worker
 //
 // The same bytes from the same inputs. The tests make a new release with it from a changed page.
 import crypto from 'node:crypto';
@@ -25,8 +25,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {parseArgs} from 'node:util';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
+import {bundle, kWeb} from './bundle.mjs';
 
 // What the file handlers take: the editor's missions, under a type of their own (a browser
 // registers the type with the system for the extension; a common type such as
@@ -50,16 +49,6 @@ export function pageColours(css) {
 }
 
 /**
- * Inside a script element, the HTML parser ends the script at "</script" and treats "<!--"
- * specially; in the scripts both can only be in strings or comments, where these forms mean the
- * same to JavaScript (as assemble_page.cmake puts the page's own scripts in).
- * @param {string} script
- */
-function inertInScript(script) {
-  return script.replaceAll('</script', '<\\/script').replaceAll('<!--', '<\\!--');
-}
-
-/**
  * The content policy with each source added to its directive (the directive made when missing).
  * @param {string} policy
  * @param {Record<string, string>} added
@@ -80,11 +69,11 @@ export function widenedPolicy(policy, added) {
 }
 
 /**
- * The site's page made from the one file's, with the site's script and the head it adds.
+ * The site's page made from the site's one file, with the head it adds.
  * @param {string} page
- * @param {{script: string, colours: {light: string, dark: string}, icons: number[]}} site
+ * @param {{colours: {light: string, dark: string}, icons: number[]}} site
  */
-export function sitePage(page, {script, colours, icons}) {
+export function sitePage(page, {colours, icons}) {
   /** @param {string} what */
   const fail = (what) => {
     throw new Error(`make_site: the page has no ${what}`);
@@ -95,21 +84,15 @@ export function sitePage(page, {script, colours, icons}) {
   // under the page's img-src) and the service worker; nothing else.
   page = page.replace(policy, (_, open, content, close) =>
     open + widenedPolicy(content, {'worker-src': "'self'", 'img-src': "'self'", 'manifest-src': "'self'"}) + close);
-  if (!/<html[^>]*>/.test(page)) fail('html element');
-  page = page.replace(/<html([^>]*)>/, '<html$1 data-service-worker="sw.js" data-manifest="manifest.webmanifest">');
-  // The manifest is named by site.js, from an http or https address only: from file:// a
-  // browser refuses to read it, and says so in the console.
+  // The manifest is named by the site's script, from an http or https address only: from
+  // file:// a browser refuses to read it, and says so in the console.
   const head = [
     `<link rel="apple-touch-icon" href="icon-${icons[0]}.png">`,
     `<meta name="theme-color" media="(prefers-color-scheme: light)" content="${colours.light}">`,
     `<meta name="theme-color" media="(prefers-color-scheme: dark)" content="${colours.dark}">`,
   ].join('\n');
   if (!page.includes('</head>')) fail('head');
-  page = page.replace('</head>', `${head}\n</head>`);
-  // The page's script is its last: the site's goes at its end.
-  const end = page.lastIndexOf('</script>');
-  if (end < 0 || !page.slice(end).includes('</body>')) fail('script at its end');
-  return page.slice(0, end) + inertInScript(script) + '\n' + page.slice(end);
+  return page.replace('</head>', `${head}\n</head>`);
 }
 
 /**
@@ -143,12 +126,11 @@ const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex'
  * @param {{page: string, version: string, icons: number[], out: string}} options
  */
 export function makeSite({page, version, icons, out}) {
-  const css = fs.readFileSync(path.join(here, 'page.css'), 'utf8');
+  const css = fs.readFileSync(path.join(kWeb, 'page', 'page.css'), 'utf8');
   const colours = pageColours(css);
-  const script = fs.readFileSync(path.join(here, 'site.js'), 'utf8');
   const files = [
     {path: 'index.html', type: 'text/html; charset=utf-8',
-     bytes: sitePage(fs.readFileSync(page, 'utf8'), {script, colours, icons})},
+     bytes: sitePage(fs.readFileSync(page, 'utf8'), {colours, icons})},
     {path: 'manifest.webmanifest', type: 'application/manifest+json',
      bytes: JSON.stringify(manifestOf({colours, icons}), null, 2) + '\n'},
   ];
@@ -158,10 +140,11 @@ export function makeSite({page, version, icons, out}) {
     .map((file) => ({...file, sha256: sha256(fs.readFileSync(path.join(out, file.path)))}));
   const id = `${version}-${sha256(JSON.stringify(kept)).slice(0, 16)}`;
   const release = {version, id, files: kept};
-  const worker = fs.readFileSync(path.join(here, 'sw.js'), 'utf8');
-  fs.writeFileSync(path.join(out, 'sw.js'),
-                   `'use strict';\n// The release this worker keeps (make_site.mjs).\n` +
-                   `const missionfixRelease = ${JSON.stringify(release, null, 2)};\n\n${worker}`);
+  const worker = bundle([
+    'import {serveRelease} from \'./site/sw.js\';',
+    `serveRelease(${JSON.stringify(release, null, 2)});`,
+  ].join('\n'), {name: 'sw.js'});
+  fs.writeFileSync(path.join(out, 'sw.js'), worker);
   return id;
 }
 
@@ -171,7 +154,7 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
   const icons = (values.icons ?? '').split(',').filter((side) => side !== '').map(Number);
   if (!values.page || !values.version || !values.out || icons.length === 0 ||
       !icons.every((side, i) => Number.isInteger(side) && side > (icons[i - 1] ?? 0))) {
-    throw new Error('usage: node make_site.mjs --page missionfix.html --version VERSION ' +
+    throw new Error('usage: node make_site.mjs --page missionfix-site.html --version VERSION ' +
                     '--icons SIDE,SIDE... (the smallest first) --out SITE');
   }
   makeSite({page: values.page, version: values.version, icons, out: values.out});

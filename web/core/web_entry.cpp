@@ -2,24 +2,26 @@
 // on the page's own streams (page_streams.h), with the ANSI code page the user chose on the
 // page.
 //
-// The worker (web/worker.js) fills the code-page table, calls missionfix_web_run with the
-// mission's file name and size and shows the line it answers; the outputs' sinks then hold the
-// repaired copy and the picture, which the page offers under the names
-// missionfix_web_repaired_name and missionfix_web_picture_name give.
+// The worker (web/page/worker/core.js) fills the code-page table, calls missionfix_web_run with
+// the mission's file name and size and shows the line it answers, and explains a failure by its
+// kind (missionfix_web_failure_kind); the outputs' sinks then hold the repaired copy and the
+// picture, which the page offers under the names missionfix_web_repaired_name and
+// missionfix_web_picture_name give.
 #include "mission/output_paths.h"
 #include "mission/result_line.h"
 #include "run/mission_run.h"
 #include "stream/errors.h"
 #include "text/table_code_page.h"
 #include "text/utf.h"
-#include "web/page_imports.h"
-#include "web/page_streams.h"
-#include "web/warm_up.h"
+#include "web/core/page_imports.h"
+#include "web/core/page_streams.h"
+#include "web/core/warm_up.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace missionfix::web {
 
@@ -36,6 +38,36 @@ std::string answer;
 const char* answered(std::string text) {
     answer = std::move(text);
     return answer.c_str();
+}
+
+// The kinds of failure the page tells apart, each explained in words of its own: what the page
+// names a failure of each of the error family's kinds (their report's names), and the one failure
+// the page's entry meets before the core does.
+struct FailureKind {
+    std::string_view error;
+    std::string_view page;
+};
+constexpr FailureKind kFailureKinds[] = {
+    {"EFOpenError", "open"},   {"EFCreateError", "create"}, {"EReadError", "read"},
+    {"EWriteError", "write"},  {"EOutOfMemory", "memory"},
+};
+constexpr std::string_view kNameTooLongKind = "name-too-long";
+
+std::string_view pageKindOf(std::string_view errorKind) {
+    for (const FailureKind& kind : kFailureKinds) {
+        if (kind.error == errorKind) {
+            return kind.page;
+        }
+    }
+    return errorKind.empty() ? std::string_view() : std::string_view("page");
+}
+
+// The last run's kind of failure, as the page names it; empty after OK!.
+std::string lastFailureKind;
+
+const char* ended(std::string line, std::string_view kind) {
+    lastFailureKind = kind;
+    return answered(std::move(line));
 }
 
 // The longest file name the common file systems take: 255 UTF-16 units (NTFS, exFAT, FAT's long
@@ -93,11 +125,13 @@ EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, const char
                                                     const char* copyRefused,
                                                     const char* pictureRefused) {
     if (std::string failure = web::outputNameFailure(name); !failure.empty()) {
-        return web::answered(failureLine(failure));
+        return web::ended(failureLine(failure), web::kNameTooLongKind);
     }
     if (*copyRefused != '\0') {
-        return web::answered(failureLine(
-            cannotCreate(repairedCopyPathOf(name, web::tableCodePage), copyRefused).what()));
+        return web::ended(failureLine(cannotCreate(repairedCopyPathOf(name, web::tableCodePage),
+                                                   copyRefused)
+                                          .what()),
+                          web::pageKindOf(EFCreateError().className()));
     }
     const auto missionSize = static_cast<std::int64_t>(size);
     const web::PageStreamShape shape =
@@ -111,8 +145,27 @@ EMSCRIPTEN_KEEPALIVE const char* missionfix_web_run(const char* name, const char
     web::HandOverStream picture(
         *pictureRefused != '\0' ? static_cast<web::OutputSink&>(pictureRefusal) : pictureSink,
         shape.outputs);
-    return web::answered(
-        runMission(mission, missionNameOf(composed), repaired, picture, web::tableCodePage).line);
+    MissionResult result =
+        runMission(mission, missionNameOf(composed), repaired, picture, web::tableCodePage);
+    return web::ended(std::move(result.line), web::pageKindOf(result.kind));
+}
+
+// The kind of failure of the last run, as the page names it (kFailureKinds); empty after OK!.
+EMSCRIPTEN_KEEPALIVE const char* missionfix_web_failure_kind() {
+    return web::lastFailureKind.c_str();
+}
+
+// The result line of a failure of the kind ("read", "write" or "memory") that the worker meets
+// outside the core's run, in the program's words for it.
+EMSCRIPTEN_KEEPALIVE const char* missionfix_web_failure_line(const char* kind) {
+    const std::string_view asked(kind);
+    if (asked == "read") {
+        return web::answered(failureLine(EReadError().what()));
+    }
+    if (asked == "memory") {
+        return web::answered(failureLine(EOutOfMemory().what()));
+    }
+    return web::answered(failureLine(EWriteError().what()));
 }
 
 // Runs the core once on a mission of its own, in memory, and lets it go: a new worker's

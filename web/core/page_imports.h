@@ -2,7 +2,7 @@
 // (page_imports.cpp), which only the page's build has.
 #pragma once
 
-#include "web/page_streams.h"
+#include "web/core/page_streams.h"
 
 namespace missionfix::web {
 

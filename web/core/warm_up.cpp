@@ -1,8 +1,8 @@
 // The worker's warm-up (see warm_up.h).
-#include "web/warm_up.h"
+#include "web/core/warm_up.h"
 
 #include "mission/chunk.h"
-#include "web/page_streams.h"
+#include "web/core/page_streams.h"
 
 #include <algorithm>
 #include <array>

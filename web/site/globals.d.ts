@@ -1,5 +1,5 @@
-// What the site form's script (site.js) uses of the browser that TypeScript's types lack, for
-// the type check of the page's script (tsconfig.json): Chromium's install offer and its launch
+// What the site form's script (main.js) uses of the browser that TypeScript's types lack, for
+// the type check of the site form's script (tsconfig.json): Chromium's install offer and its launch
 // queue, which hands an installed app the files it is opened with.
 
 interface BeforeInstallPromptEvent extends Event {

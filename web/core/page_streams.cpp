@@ -1,6 +1,6 @@
 // The page's streams (see page_streams.h). Nothing here knows the browser: the worker's side is
 // reached through MissionSource and OutputSink (page_imports.cpp in the page).
-#include "web/page_streams.h"
+#include "web/core/page_streams.h"
 
 #include "stream/errors.h"
 

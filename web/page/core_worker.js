@@ -1,0 +1,137 @@
+// @ts-check
+// The page's worker of the core (worker/main.js), as the session uses it: one queue of every
+// call into it (repairs, names, forgetting files, each after the one before has ended), each on
+// the worker of its time, and the worker's life. A worker that fails (a call it answers with a
+// failure beyond the core's own, an error the page hears of it, a message the page cannot read, a
+// failure it reports itself) is ended, and the next call starts another; so is the worker at
+// Clear (restart). A call waiting on a worker that fails or is ended fails at once: none waits
+// for ever on a worker that is gone.
+import {CallFailed, callsOver, failureOf} from './calls.js';
+
+/**
+ * What the page needs of a worker: a port for the calls and its end. A browser's Worker is one;
+ * the session's tests give one of their own.
+ * @typedef {import('./calls.js').Port & {
+ *   terminate(): void,
+ *   onerror: ((event: any) => unknown) | null,
+ *   onmessageerror: ((event: any) => unknown) | null,
+ * }} WorkerPort
+ * @typedef {{largest: number, sink: string}} Started  what a worker answers once started
+ */
+
+/**
+ * One worker: its calls, its start's answer, and whether it is still the page's.
+ * @typedef {object} Live
+ * @property {WorkerPort} port
+ * @property {import('./calls.js').Calls} calls
+ * @property {Promise<Started>} ready
+ * @property {boolean} gone
+ */
+
+export class CoreWorker {
+  /**
+   * @param {object} options
+   * @param {() => WorkerPort} options.makeWorker
+   * @param {(emptied: boolean) => Promise<unknown>} options.startArgs  the argument of the new
+   *   worker's start (worker/main.js), its own folder emptied first or not
+   * @param {Record<string, (...args: any[]) => unknown>} options.handlers  the page's answers to
+   *   the worker's calls
+   */
+  constructor({makeWorker, startArgs, handlers}) {
+    this.makeWorker = makeWorker;
+    this.startArgs = startArgs;
+    this.handlers = handlers;
+    /** @type {Promise<unknown>} the last call queued, settled */
+    this.tail = Promise.resolve();
+    /** @type {Live | null} */
+    this.live = null;
+    this.started = 0;
+    /** The first worker's start, which says when the page is ready. */
+    this.firstReady = this.current(true).ready;
+  }
+
+  /**
+   * The worker's answer to its start, for the worker of now.
+   * @returns {Promise<Started>}
+   */
+  get ready() {
+    return this.current(false).ready;
+  }
+
+  /**
+   * A call into the worker, after every call queued before it has ended, on the worker of that
+   * moment (started anew if the last one failed or was ended). A call the worker fails beyond the
+   * core's own ends that worker.
+   * @param {string} name
+   * @param {unknown[]} [args]
+   * @param {Transferable[]} [transfer]
+   */
+  call(name, args = [], transfer = []) {
+    const made = this.tail.then(() => this.callNow(name, args, transfer));
+    this.tail = made.catch(() => {});
+    return made;
+  }
+
+  /**
+   * @param {string} name
+   * @param {unknown[]} args
+   * @param {Transferable[]} transfer
+   */
+  async callNow(name, args, transfer) {
+    const live = this.current(false);
+    try {
+      await live.ready;
+      return await live.calls.call(name, args, transfer);
+    } catch (error) {
+      this.end(live, error instanceof Error ? error : new Error(String(error)));
+      throw error;
+    }
+  }
+
+  /**
+   * Ends the worker of now (Clear), failing its calls at work; a new one starts at once, its own
+   * files emptied first when `emptied` (no row holds them).
+   * @param {{emptied: boolean}} options
+   */
+  restart({emptied}) {
+    if (this.live) this.end(this.live, new CallFailed('the page\'s worker was ended'));
+    this.current(emptied);
+  }
+
+  /**
+   * The worker of now, started when there is none.
+   * @param {boolean} emptied
+   * @returns {Live}
+   */
+  current(emptied) {
+    if (this.live && !this.live.gone) return this.live;
+    const port = this.makeWorker();
+    ++this.started;
+    /** @type {Live} */
+    const live = {port, calls: callsOver(port, this.handlers, {
+      onFailed: (report) => this.end(live, new CallFailed(report.message, failureOf(report))),
+    }), ready: Promise.resolve({largest: 0, sink: ''}), gone: false};
+    port.onerror = (event) => {
+      event?.preventDefault?.();
+      this.end(live, new CallFailed(event?.message || 'the page\'s worker failed'));
+    };
+    port.onmessageerror = () =>
+      this.end(live, new CallFailed('the page\'s worker sent what the page cannot read'));
+    live.ready = this.startArgs(emptied).then((args) => live.calls.call('start', [args]));
+    live.ready.catch(() => {});
+    this.live = live;
+    return live;
+  }
+
+  /**
+   * The worker is ended (once): its calls waiting fail with `error`.
+   * @param {Live} live
+   * @param {Error} error
+   */
+  end(live, error) {
+    if (live.gone) return;
+    live.gone = true;
+    live.port.terminate();
+    live.calls.failWaiting(error);
+  }
+}

@@ -1,0 +1,162 @@
+// @ts-check
+// The page: its parts wired together. The session (session.js) owns the missions, the one
+// queue of calls into the core's worker (core_worker.js) and the outputs' lives; the ways in
+// (ways_in.js) hand it missions and folders; the views (the status, the session's bar, the
+// notes of folders and the rows) draw from it whenever it says what changed. The worker's script
+// and the core's WebAssembly are the page's own text (missionfix.html holds both): the worker
+// starts from a blob: address of its script, so that the page works from file://, and the core is
+// compiled once, here, for every worker.
+import {CodePageChoice} from './code_page_choice.js';
+import {CodePages} from './code_pages.js';
+import {CoreWorker} from './core_worker.js';
+import {element, pageElement} from './dom.js';
+import {listEntry, listHandle, listInputFolder} from './folders.js';
+import {NotesView} from './notes_view.js';
+import {Readings} from './reading.js';
+import {RowsView} from './rows_view.js';
+import {Session} from './session.js';
+import {SessionView} from './session_view.js';
+import {StatusView} from './status_view.js';
+import {exposeForTests} from './test_hook.js';
+import {openWaysIn} from './ways_in.js';
+import {lockOfFolder} from './worker/private_folder.js';
+import english from './words/en.js';
+import {Words} from './words/words.js';
+import {makeZip} from './zip.js';
+
+/**
+ * What the page is, for the site form (web/site/main.js), which adds to it.
+ * @typedef {{session: Session, words: Words, codePage: () => number}} Page
+ */
+
+/**
+ * Starts the page on its elements.
+ * @param {import('./code_pages.js').CodePage[]} codePageList  the code pages offered, in order
+ * @returns {Page}
+ */
+export function startPage(codePageList) {
+  const words = new Words('en', english);
+  const codePages = new CodePages(codePageList);
+  const choice = new CodePageChoice(pageElement('code-page', HTMLSelectElement), codePages,
+                                    {language: navigator.language, storage: pageStorage()});
+  const readings = new Readings();
+  const core = new CoreWorker({
+    makeWorker: workerMaker(),
+    startArgs: startArguments(() => choice.codePage),
+    handlers: {read: (/** @type {Parameters<Readings['serve']>[0]} */ read) => readings.serve(read)},
+  });
+  const session = new Session({core, readings, makeZip, offer: offerForSaving});
+
+  const status = new StatusView(pageElement('status', HTMLParagraphElement), session, {
+    words, touch: () => matchMedia('(hover: none) and (pointer: coarse)').matches,
+  });
+  const list = pageElement('missions', HTMLOListElement);
+  const rows = new RowsView(list, session, {words, codePages});
+  const files = pageElement('files', HTMLInputElement);
+  const bar = new SessionView({
+    bar: pageElement('session', HTMLElement), summary: pageElement('session-summary', HTMLSpanElement),
+    downloadAll: pageElement('download-all', HTMLButtonElement), clear: pageElement('clear', HTMLButtonElement),
+    failuresOnly: pageElement('failures-only', HTMLButtonElement),
+    noFailures: pageElement('no-failures', HTMLParagraphElement), list,
+  }, session, {words, cleared: () => files.focus()});
+  const notes = new NotesView(pageElement('folders', HTMLUListElement), session, {words});
+  session.subscribe((change) => {
+    if (change.ready) showReady(session, words);
+    rows.draw(change);
+    if (change.notes) notes.draw();
+    bar.draw();
+    status.draw(change);
+  });
+
+  openWaysIn({
+    files, drop: pageElement('drop', HTMLElement), pickFolder: pageElement('pick-folder', HTMLButtonElement),
+    folderChoice: pageElement('folder-choice', HTMLSpanElement),
+    folderFiles: pageElement('folder-files', HTMLInputElement),
+    folderHint: pageElement('folder-hint', HTMLParagraphElement),
+  }, session, {codePage: () => choice.codePage, say: (id) => words.say(id)});
+  addEventListener('beforeunload', (event) => {
+    if (!session.somethingToLose()) return;
+    event.preventDefault();
+    // Older engines ask only when the event is given a returnValue.
+    event.returnValue = true;
+  });
+  exposeForTests('page', {session, listHandle, listEntry, listInputFolder});
+  return {session, words, codePage: () => choice.codePage};
+}
+
+// The page's storage, where the browser gives it (a private window, a file:// page in some
+// browsers refuse it).
+function pageStorage() {
+  try {
+    return localStorage;
+  } catch (error) {
+    return null;
+  }
+}
+
+/**
+ * Once the first worker is ready: the limit it keeps is the page's, said in the footer; and,
+ * for the page's tests and bench, where the outputs go ('blob', or 'private' files) and when the
+ * page was ready, on its clock.
+ * @param {Session} session
+ * @param {Words} words
+ */
+function showReady(session, words) {
+  if (!session.ready) return;
+  document.documentElement.dataset.outputs = session.ready.sink;
+  performance.mark('missionfix-ready');
+  pageElement('largest', HTMLSpanElement).textContent = words.wholeMebibytes(session.ready.largest);
+}
+
+// Workers started from the page's own text, given an address once.
+function workerMaker() {
+  const url = URL.createObjectURL(new Blob([pageElement('worker-source', HTMLScriptElement).text],
+                                           {type: 'text/javascript'}));
+  return () => new Worker(url);
+}
+
+/**
+ * What each new worker starts with: the core's module, compiled once for every worker (a module
+ * left to load it would fetch it, which file:// and the page's content policy refuse, and a
+ * worker started on the module the others ran starts at once, on code the browser has made faster
+ * as they ran); the page's folder of its own files; the sink asked; the code page chosen now.
+ * @param {() => number} codePage
+ */
+function startArguments(codePage) {
+  const coreModule = WebAssembly.compile(
+    Uint8Array.from(atob(pageElement('core-wasm', HTMLScriptElement).text), (c) => c.charCodeAt(0)));
+  // The page's folder of its own files, where the browser gives the worker private files, named
+  // for this page and locked for as long as it is open, so that a page opened later removes it
+  // only once this one is gone.
+  const folder = Array.from(crypto.getRandomValues(new Uint8Array(12)),
+                            (byte) => byte.toString(16).padStart(2, '0')).join('');
+  /** @type {Promise<void>} */
+  const locked = navigator.locks ?
+    new Promise((resolve) => {
+      navigator.locks.request(lockOfFolder(folder), () => {
+        resolve();
+        return new Promise(() => {});
+      }).catch(resolve);
+    }) : Promise.resolve();
+  // The outputs as Blobs whatever the browser offers: the page's tests choose it so.
+  const sink = new URLSearchParams(location.search).get('sink') === 'blob' ? 'blob' : 'any';
+  return async (/** @type {boolean} */ emptied) => {
+    const [core] = await Promise.all([coreModule, locked]);
+    return {core, folder, sink, emptied, codePage: codePage()};
+  };
+}
+
+/**
+ * Hands a file to the browser to save under `name`, as a download link's click does.
+ * @param {string} url
+ * @param {string} name
+ */
+function offerForSaving(url, name) {
+  const link = element('a');
+  link.href = url;
+  link.download = name;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+}

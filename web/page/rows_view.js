@@ -1,0 +1,325 @@
+// @ts-check
+// The session's missions as the list of rows: each row drawn from its entry by one function
+// (drawRow), whenever the session says the entry changed, so that no flow patches a row in
+// place. A row shows the mission's name, the result line as the program prints it (or what the
+// page says while it waits, works or refuses), and once repaired the code page of its name, the
+// two downloads and the land; a failure has its meaning and what to do beside it. Past the short
+// list (session.js) the list is compact: a line a mission, its land folded into a Show land
+// button, so that hundreds of missions are not tens of thousands of pixels, and a folded land is
+// never decoded until shown.
+//
+// The keyboard's focus stays where it was across a row drawn again: each element that can take
+// it has a key (data-focus), and the row's element of the same key takes it back.
+import {button, element} from './dom.js';
+
+/** @typedef {import('./session.js').Entry} Entry */
+/** @typedef {import('./session.js').Repaired} Repaired */
+/** @typedef {import('./session.js').Session} Session */
+/** @typedef {import('./words/words.js').Words} Words */
+/** @typedef {import('./code_pages.js').CodePages} CodePages */
+
+// The longest file name the common file systems take, in UTF-16 units and in bytes of UTF-8
+// (web_entry.cpp refuses a longer output name before the run).
+const kLongestName = 255;
+
+export class RowsView {
+  /**
+   * @param {HTMLOListElement} list
+   * @param {Session} session
+   * @param {{words: Words, codePages: CodePages}} options
+   */
+  constructor(list, session, {words, codePages}) {
+    this.list = list;
+    this.session = session;
+    this.words = words;
+    this.codePages = codePages;
+    /** @type {Map<number, HTMLLIElement>} */
+    this.rows = new Map();
+    this.compact = false;
+    /** @type {{id: number, key: string} | null} where the focus goes once a row is drawn */
+    this.focusNext = null;
+  }
+
+  /** @param {import('./session.js').Change} change */
+  draw(change) {
+    if (change.list) this.drawList();
+    for (const entry of change.entries ?? []) {
+      if (this.session.entries.get(entry.id) === entry) this.drawRow(entry);
+    }
+  }
+
+  // The rows in the entries' order: new ones made, gone ones removed; all drawn again when the
+  // list has just become compact.
+  drawList() {
+    const entries = this.session.list();
+    const kept = new Set(entries.map((entry) => entry.id));
+    for (const [id, row] of this.rows) {
+      if (!kept.has(id)) {
+        row.remove();
+        this.rows.delete(id);
+      }
+    }
+    const becameCompact = this.session.compact !== this.compact;
+    this.compact = this.session.compact;
+    /** @type {HTMLLIElement[]} */
+    const added = [];
+    for (const entry of entries) {
+      if (this.rows.has(entry.id) && !becameCompact) continue;
+      if (!this.rows.has(entry.id)) {
+        const row = element('li', 'mission');
+        this.rows.set(entry.id, row);
+        added.push(row);
+      }
+      this.drawRow(entry);
+    }
+    // Appended in one go: the entries come in order, after those already shown.
+    if (added.length > 0) this.list.append(...added);
+  }
+
+  /** @param {Entry} entry */
+  drawRow(entry) {
+    const row = this.rows.get(entry.id);
+    if (!row) return;
+    const focused = /** @type {HTMLElement | null} */ (row.contains(document.activeElement) ?
+      document.activeElement : null);
+    const focusKey = this.focusNext?.id === entry.id ? this.focusNext.key : focused?.dataset.focus;
+    if (this.focusNext?.id === entry.id) this.focusNext = null;
+
+    const {words} = this;
+    const name = entry.file.name;
+    row.className = this.compact ? 'mission compact' : 'mission';
+    row.dataset.name = name;
+    const ended = entry.state !== 'waiting' && entry.state !== 'working';
+    if (ended) row.dataset.result = entry.state;
+    else row.removeAttribute('data-result');
+    if (ended) row.removeAttribute('aria-busy');
+    else row.setAttribute('aria-busy', 'true');
+    const outcome = entry.outcome;
+    if (outcome && !('refused' in outcome)) row.dataset.codePage = String(outcome.codePage);
+    else row.removeAttribute('data-code-page');
+
+    /** @type {Node[]} */
+    const parts = [element('h3', '', name), this.lineOf(entry)];
+    if (entry.state === 'working' && entry.progress) parts.push(this.barOf(entry, entry.progress));
+    if (entry.state === 'ok') parts.push(...this.repairedParts(entry, /** @type {Repaired} */ (outcome)));
+    if (entry.state === 'fail') {
+      parts.push(element('p', 'explain', this.explanationOf(entry, /** @type {Repaired} */ (outcome))));
+    }
+    row.replaceChildren(...parts);
+
+    if (focusKey) {
+      /** @type {HTMLElement | null} */ (row.querySelector(`[data-focus="${focusKey}"]`))?.focus();
+    }
+  }
+
+  /** @param {Entry} entry */
+  lineOf(entry) {
+    const {words} = this;
+    const line = element('p', 'line');
+    line.dataset.focus = 'line';
+    line.tabIndex = -1;
+    const outcome = entry.outcome;
+    if (entry.state === 'waiting') {
+      line.textContent = words.say('row.waiting');
+    } else if (entry.state === 'working') {
+      const progress = entry.progress;
+      line.textContent = progress && progress.read > 0 ?
+        words.say('row.reading', {read: words.mebibytes(progress.read), size: words.mebibytes(progress.size)}) :
+        words.say('row.working');
+    } else if (outcome && 'refused' in outcome) {
+      line.className = 'line refused';
+      const {size, largest} = outcome.refused;
+      line.textContent = words.say('row.refused', {name: entry.file.name, limit: words.wholeMebibytes(largest),
+                                                   bytes: size, size: words.mebibytesUp(size)});
+    } else if (outcome) {
+      // The program's own line, as its console shows it.
+      line.textContent = outcome.line;
+      line.className = `line ${entry.state}`;
+    }
+    return line;
+  }
+
+  /**
+   * The bar, the row's words and the status's, from one figure at one moment.
+   * @param {Entry} entry
+   * @param {{read: number, size: number}} progress
+   */
+  barOf(entry, {read, size}) {
+    const {words} = this;
+    const bar = element('progress');
+    bar.setAttribute('aria-label', words.say('row.readingBar', {name: entry.file.name}));
+    bar.max = size;
+    bar.value = read;
+    bar.setAttribute('aria-valuetext', words.say('row.readOf', {read: words.mebibytes(read),
+                                                                size: words.mebibytes(size)}));
+    return bar;
+  }
+
+  /**
+   * @param {Entry} entry
+   * @param {Repaired} outcome
+   * @returns {Node[]}
+   */
+  repairedParts(entry, outcome) {
+    const {words, codePages} = this;
+    /** @type {Node[]} */
+    const parts = [];
+    if (!this.compact) {
+      parts.push(element('p', 'code-page', words.say('row.codePage', {title: codePages.titleOf(outcome.codePage)})));
+    }
+    if (outcome.holdingPages) parts.push(this.nameLostBox(entry, outcome));
+    const [repaired, picture] = outcome.outputs ?? [];
+    if (entry.target) {
+      parts.push(element('p', 'written', words.say('row.written', {folder: entry.target.name,
+                                                                   copy: repaired.name, picture: picture.name})));
+    }
+    const links = element('p', 'downloads');
+    links.append(this.download(repaired, 0), this.download(picture, 1));
+    const folded = this.compact && !entry.landAsked;
+    if (folded) links.append(this.showLandButton(entry));
+    parts.push(links);
+    if (!folded) parts.push(this.land(entry, picture));
+    return parts;
+  }
+
+  /**
+   * @param {import('./session.js').Output} file
+   * @param {number} index
+   */
+  download(file, index) {
+    const link = element('a', 'download', this.words.say('row.download', {name: file.name}));
+    link.href = this.session.addressOf(file.blob);
+    link.download = file.name;
+    link.dataset.focus = `download-${index}`;
+    link.addEventListener('click', () => this.session.markSaved(file.blob));
+    return link;
+  }
+
+  /** @param {Entry} entry */
+  showLandButton(entry) {
+    const show = button(this.words.say('row.showLand'), 'show-land');
+    show.setAttribute('aria-label', this.words.say('row.showLandOf', {name: entry.file.name}));
+    show.dataset.focus = 'show-land';
+    show.addEventListener('click', () => {
+      // The land box takes the keyboard's focus once shown.
+      this.focusNext = {id: entry.id, key: 'land'};
+      this.session.showLand(entry.id);
+    });
+    return show;
+  }
+
+  /**
+   * The land's picture, which scrolls in its box at full size.
+   * @param {Entry} entry
+   * @param {import('./session.js').Output} picture
+   */
+  land(entry, picture) {
+    const {words} = this;
+    const name = entry.file.name;
+    const figure = element('figure');
+    // The box is a named stop for the keyboard.
+    const frame = element('div', 'land');
+    frame.setAttribute('role', 'region');
+    frame.setAttribute('aria-label', words.say('row.landOf', {name}));
+    frame.tabIndex = 0;
+    frame.dataset.focus = 'land';
+    const image = element('img');
+    image.src = this.session.addressOf(picture.blob);
+    image.alt = words.say('row.landPicture', {name});
+    image.width = 1920;
+    image.height = 696;
+    frame.append(image);
+    const caption = element('figcaption');
+    // One name and one state: the button says what it does for which land, and whether it is on.
+    const toggle = button(words.say('row.fullSize'), 'full-size');
+    toggle.setAttribute('aria-label', words.say('row.fullSizeOf', {name}));
+    toggle.setAttribute('aria-pressed', 'false');
+    toggle.dataset.focus = 'full-size';
+    toggle.addEventListener('click', () => {
+      toggle.setAttribute('aria-pressed', String(frame.classList.toggle('full')));
+    });
+    caption.append(toggle);
+    figure.append(frame, caption);
+    return figure;
+  }
+
+  /**
+   * A name with characters the code page lacks: said, with the pages that hold it whole, and a
+   * repair again in the page chosen there.
+   * @param {Entry} entry
+   * @param {Repaired} outcome
+   */
+  nameLostBox(entry, outcome) {
+    const {words, codePages} = this;
+    const holding = outcome.holdingPages ?? [];
+    const title = codePages.titleOf(outcome.codePage);
+    const box = element('div', 'lost');
+    box.append(element('p', '', holding.length > 0 ?
+      words.say('row.nameLost', {title, titles: words.list(holding.map((page) => codePages.titleOf(page)))}) :
+      words.say('row.nameLostEverywhere', {title})));
+    const form = element('p', 'again');
+    const label = element('label', '', words.say('row.againCodePage'));
+    const choice = element('select');
+    choice.dataset.focus = 'again-code-page';
+    for (const page of codePages.pages) {
+      const option = element('option', '', page.title);
+      option.value = String(page.codePage);
+      choice.append(option);
+    }
+    choice.value = String(holding.length > 0 ? holding[0] : outcome.codePage);
+    label.append(' ', choice);
+    const again = button(words.say('row.again'));
+    // Named as it reads, then for which mission (WCAG 2.5.3: a spoken command finds it).
+    again.setAttribute('aria-label', words.say('row.againOf', {name: entry.file.name}));
+    again.dataset.focus = 'again';
+    again.addEventListener('click', () => {
+      // The button is gone with the row's old result: the keyboard stays on the row's line.
+      this.focusNext = {id: entry.id, key: 'line'};
+      this.session.repairAgain(entry.id, Number(choice.value));
+    });
+    form.append(label, ' ', again);
+    box.append(form);
+    return box;
+  }
+
+  /**
+   * One plain sentence for a failure, by its kind: what it means and what to do. The line
+   * itself stays as the program prints it.
+   * @param {Entry} entry
+   * @param {Repaired} outcome
+   */
+  explanationOf(entry, outcome) {
+    const {words} = this;
+    switch (outcome.kind) {
+      case 'read':
+        return words.say(entry.readFailed ? 'explain.unreadable' : 'explain.notWhole');
+      case 'name-too-long':
+        return this.nameTooLong(outcome);
+      case 'create':
+        return words.say('explain.cannotCreate');
+      case 'write':
+        return words.say(entry.target ? 'explain.cannotWriteFolder' : 'explain.memory');
+      case 'memory':
+        return words.say('explain.memory');
+      default:
+        return words.say('explain.page');
+    }
+  }
+
+  // Which limit the output's name passed (web_entry.cpp refuses it before the run): 255 UTF-16
+  // units, which every common file system keeps to, or else 255 bytes of UTF-8, which Linux's and
+  // macOS's do. A name of more than 255 units is always more than 255 bytes too.
+  /** @param {Repaired} outcome */
+  nameTooLong(outcome) {
+    const {words} = this;
+    const names = outcome.names ?? [];
+    const tooLong = names.find((name) => name.length > kLongestName ||
+                                         new TextEncoder().encode(name).length > kLongestName) ?? names[0] ?? '';
+    const units = tooLong.length;
+    const bytes = new TextEncoder().encode(tooLong).length;
+    const file = words.say(tooLong.endsWith('.bmp') ? 'explain.thePicture' : 'explain.theCopy');
+    return units > kLongestName ?
+      words.say('explain.nameTooLong', {file, units, limit: kLongestName}) :
+      words.say('explain.nameTooLongBytes', {file, bytes, units, limit: kLongestName});
+  }
+}

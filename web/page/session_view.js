@@ -1,0 +1,54 @@
+// @ts-check
+// The session's bar (Download all, Clear, Failures only, and what the repaired files come to)
+// and the view of the list: all its rows, or with Failures only the rows that ended otherwise
+// than OK! (failed, refused), rows arriving following the view as soon as their result is known;
+// while none did, a line says so instead of an empty list. The status still counts the whole
+// session. Failures only is the view's own choice, not the session's: Clear turns it off.
+
+/** @typedef {import('./session.js').Session} Session */
+/** @typedef {import('./words/words.js').Words} Words */
+
+export class SessionView {
+  /**
+   * @param {{bar: HTMLElement, summary: HTMLElement, downloadAll: HTMLButtonElement,
+   *          clear: HTMLButtonElement, failuresOnly: HTMLButtonElement, noFailures: HTMLElement,
+   *          list: HTMLElement}} elements
+   * @param {Session} session
+   * @param {{words: Words, cleared: () => void}} options  `cleared`: after the user's Clear
+   */
+  constructor(elements, session, {words, cleared}) {
+    this.elements = elements;
+    this.session = session;
+    this.words = words;
+    this.failuresOnly = false;
+    elements.downloadAll.addEventListener('click', () => session.downloadAll());
+    elements.clear.addEventListener('click', () => {
+      session.clear();
+      cleared();
+    });
+    elements.failuresOnly.addEventListener('click', () => {
+      this.failuresOnly = !this.failuresOnly;
+      this.draw();
+    });
+  }
+
+  draw() {
+    const {elements, session, words} = this;
+    if (session.entries.size === 0) this.failuresOnly = false;
+    const tally = session.tally();
+    const repaired = tally.counts.ok;
+    elements.bar.hidden = tally.all === 0;
+    elements.downloadAll.disabled = repaired === 0 || session.zip.state === 'making';
+    elements.summary.textContent = repaired === 0 ? words.say('session.nothingRepaired') :
+      words.say('session.files', {files: repaired * 2, missions: repaired, size: words.mebibytes(tally.bytes)});
+    elements.failuresOnly.setAttribute('aria-pressed', String(this.failuresOnly));
+    elements.list.classList.toggle('failures-only', this.failuresOnly);
+    elements.list.setAttribute('aria-label', words.say(this.failuresOnly ? 'list.failures' : 'list.all'));
+    const {noFailures} = elements;
+    noFailures.hidden = !this.failuresOnly || tally.all === 0 || tally.notRepaired > 0;
+    if (noFailures.hidden) return;
+    noFailures.textContent = tally.toDo > 0 ?
+      words.say('session.noFailureSoFar', {done: tally.all - tally.toDo, all: tally.all}) :
+      words.say('session.noFailure', {all: tally.all});
+  }
+}

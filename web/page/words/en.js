@@ -1,0 +1,110 @@
+// @ts-check
+// The page's words in English, its own language: every message the page shows or tells, by id
+// (words.js says the form). Every other language has these ids with the same placeholders.
+// The program's own lines (OK!, FAIL: and its message), file names and code pages' numbers are
+// never here: they are shown as they are.
+
+/** @type {import('./words.js').Messages} */
+export default {
+  'size.mebibytes': '{size} MiB',
+
+  // The status line, the page's one live region.
+  'status.ready': 'Ready. Choose or drop missions.',
+  'status.readyTouch': 'Ready. Choose missions.',
+  'status.startFailed': 'The page could not start its repair code: {message}',
+  'status.repairing': {count: 'toDo', one: 'Repairing {toDo} mission…', other: 'Repairing {toDo} missions…'},
+  'status.repairingDone': {count: 'toDo', one: 'Repairing {toDo} mission ({done} of {all} done)…',
+                           other: 'Repairing {toDo} missions ({done} of {all} done)…'},
+  'status.done': {count: 'all', one: 'Done: {all} mission.', other: 'Done: {all} missions.'},
+  // {results} is a list of the counts below; {named} a list of names.
+  'status.doneNotRepaired': {count: 'all', one: 'Done: {all} mission: {results}. Not repaired: {named}.',
+                             other: 'Done: {all} missions: {results}. Not repaired: {named}.'},
+  'status.doneNotRepairedMore': {count: 'all',
+                                 one: 'Done: {all} mission: {results}. Not repaired: {named} and {more} more; Failures only lists them all.',
+                                 other: 'Done: {all} missions: {results}. Not repaired: {named} and {more} more; Failures only lists them all.'},
+  'count.repaired': '{count} repaired',
+  'count.failed': '{count} failed',
+  'count.refused': '{count} refused',
+  'status.reading': 'Repairing {name}: {read} of {size} read.',
+  'status.zipping': 'Making the zip: {done} of {total} read.',
+  'status.zipMade': {count: 'files', one: 'Zip made and given to your browser to save: {name}, {files} file, {size}.',
+                     other: 'Zip made and given to your browser to save: {name}, {files} files, {size}.'},
+  'status.zipFailed': 'The zip could not be made: {message}. Download the files one by one instead.',
+
+  // The session's bar.
+  'session.nothingRepaired': 'Nothing repaired yet.',
+  'session.files': {count: 'files', one: {count: 'missions', one: '{files} file of {missions} repaired mission, {size}',
+                                          other: '{files} file of {missions} repaired missions, {size}'},
+                    other: {count: 'missions', one: '{files} files of {missions} repaired mission, {size}',
+                            other: '{files} files of {missions} repaired missions, {size}'}},
+  'session.noFailureSoFar': 'No mission has failed so far: {done} of {all} done.',
+  'session.noFailure': {count: 'all', one: 'No mission failed: {all} mission is repaired.',
+                        other: 'No mission failed: {all} missions are repaired.'},
+  'list.all': 'Missions of this session',
+  'list.failures': 'Missions of this session not repaired',
+
+  // A mission's row.
+  'row.waiting': 'waiting',
+  'row.working': 'working',
+  'row.reading': 'working: {read} of {size} read',
+  'row.readingBar': 'Reading {name}',
+  'row.readOf': '{read} of {size} read',
+  'row.refused': 'Not repaired here: {name} is over {limit} ({bytes} bytes, {size}), more than the page takes. Use the missionfix program for it.',
+  'row.codePage': 'Name written in code page {title}.',
+  'row.nameLost': 'The mission\'s name has characters that {title} lacks: the NAME chunk holds "?" for each. Code pages that hold the whole name: {titles}.',
+  'row.nameLostEverywhere': 'The mission\'s name has characters that {title} lacks: the NAME chunk holds "?" for each. None of the code pages here holds the whole name; rename the mission to keep it.',
+  'row.againCodePage': 'Code page',
+  'row.again': 'Repair again',
+  'row.againOf': 'Repair again: {name}',
+  'row.written': 'Written into the folder {folder}: {copy}, {picture}.',
+  'row.download': 'Download {name}',
+  'row.landOf': 'Land of {name}',
+  'row.landPicture': 'The land of {name}, 1920 by 696 pixels',
+  'row.fullSize': 'Full size',
+  'row.fullSizeOf': 'Full size: land of {name}',
+  'row.showLand': 'Show land',
+  'row.showLandOf': 'Show land of {name}',
+
+  // What a failure means and what to do, by its kind (worker/failures.js, web_entry.cpp).
+  'explain.unreadable': 'The browser could not read this file: it may be a folder, or a file that was moved, changed or removed after it was chosen. Choose the mission again.',
+  'explain.notWhole': 'The file ends before a whole mission: it is cut short, or it is not a mission saved by the editor. Save it again in the editor, or choose the mission file itself.',
+  'explain.nameTooLong': 'The mission\'s name is too long: its {file} would have a name of {units} characters, more than the {limit} a file system takes. Rename the mission shorter and choose it again.',
+  'explain.nameTooLongBytes': 'The mission\'s name is too long: its {file} would have a name of {bytes} bytes of UTF-8 ({units} characters), more than the {limit} bytes Linux and macOS take. Rename the mission shorter and choose it again.',
+  'explain.theCopy': 'repaired copy',
+  'explain.thePicture': 'picture',
+  'explain.cannotCreate': 'The page could not write this file into the folder: it may be open in another program, or a folder of that name may be there, or the browser no longer lets the page write there. Close it or move it away, and repair the folder again.',
+  'explain.cannotWriteFolder': 'The browser did not let the page finish writing this mission\'s files into the folder: the disk may be full, or the browser no longer lets the page write there. Make room or give the page the folder again, and repair the folder again.',
+  'explain.memory': 'The browser did not give the page the memory this mission needs. Close other tabs or clear the list, and try again; or use the missionfix program.',
+  'explain.page': 'The page itself failed on this mission. Reload the page and try again; if it fails again, use the missionfix program.',
+
+  // The folders' notes.
+  'folder.reading': 'Reading the folder {name}…',
+  'folder.asking': 'Waiting for the browser\'s permission to write into the folder {name}…',
+  'folder.failed': 'The folder {name} could not be read: {message}. Drop or choose its missions instead.',
+  'folder.taken': {count: 'missions', one: 'Folder {name}: {missions} mission.', other: 'Folder {name}: {missions} missions.'},
+  // {passed} is a list of the counts below.
+  'folder.takenPassed': {count: 'missions', one: 'Folder {name}: {missions} mission; passed by: {passed}.',
+                         other: 'Folder {name}: {missions} missions; passed by: {passed}.'},
+  'folder.subfolders': {count: 'count', one: '{count} subfolder', other: '{count} subfolders'},
+  'folder.made': {count: 'count', one: '{count} file the program made of another', other: '{count} files the program made of another'},
+  'folder.written': 'Each repaired copy and picture is written into the folder, beside its mission, and offered as a download too.',
+  'folder.downloads': 'The repaired copies and pictures are offered as downloads: this browser does not let the page write into a folder. Download all saves them in one zip.',
+  'folder.hintWritable': 'Repair a folder writes each mission\'s repaired copy and picture into the folder, beside it, as the program does.',
+  'folder.hintDownloads': 'This browser does not let the page write into a folder: a folder\'s repaired copies and pictures are offered as downloads.',
+
+  // Missions an installed app was opened with.
+  'launched.opened': {count: 'count', one: 'Opened from the file manager: {count} mission.', other: 'Opened from the file manager: {count} missions.'},
+  'launched.allBeside': 'Each one\'s repaired copy and picture are written beside it, in the folder given to the page, and offered as downloads too.',
+  'launched.someBeside': 'The repaired copies and pictures of {beside} of them are written beside them, in a folder given to the page, and offered as downloads too; the others\' are offered as downloads.',
+  'launched.noneBeside': 'Their repaired copies and pictures are offered as downloads: the page writes beside missions only in a folder given to it through Repair a folder, while the list holds that folder\'s missions.',
+  'launched.unread': 'The browser could not read: {names}.',
+
+  // The site form's notes (web/site/main.js).
+  'site.plainHttp': 'Served over plain http: a browser keeps the page for use without a network and installs it only from an https address, or from this computer (localhost).',
+  'site.notKept': 'This browser did not keep the page for use without a network: {message}.',
+  'site.kept': 'missionfix is kept in this browser: this address now opens without a network.',
+  'site.newRelease': 'A new release of missionfix is ready: it opens the next time missionfix is opened, or now (the page reloads, and the list is cleared).',
+  'site.useRelease': 'Use the new release',
+  'site.install': 'Install missionfix',
+  'site.installed': 'missionfix is installed: open it from your apps, and open missions with it from the file manager ("Open with").',
+};
