@@ -77,7 +77,9 @@ demo: build
 	@echo "repaired copy: $(BUILD)/demo/hill.dat._at"
 	@echo "land picture:  $(BUILD)/demo/hill.dat.bmp"
 
+# The page's tests in node need its npm packages (typescript) and the zip writer's readers.
 test: build check-shell
+	@bash scripts/web-test-tools.sh unzip python3
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 

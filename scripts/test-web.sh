@@ -17,10 +17,9 @@
 #   firefox   from http://127.0.0.1 (a server of the test's own, which sees every request)
 #   webkit    from http://127.0.0.1, and from file://
 #
-# Before the browsers, the types of the page's scripts and of its tests (tsc of the tests' own
-# typescript over web/tsconfig*.json and web/test/tsconfig.json; any error ends the run there),
-# then the zip writer of the page's "Download all" (web/test/zip_test.mjs) in node, its zips read
-# by Debian's unzip and Python's zipfile, and one zip past 4 GiB made in Chromium.
+# Before the browsers, the page's zip writer on one zip past 4 GiB made in Chromium
+# (web/test/zip_large_test.mjs), read by Debian's unzip and Python's zipfile. The types of the
+# page's modules and its modules' tests in node run in make test (web/test/CMakeLists.txt).
 #
 # The engines after Chromium compare the fuzzing seeds and WEB_SAMPLE_COUNT (40) of the other
 # missions. WEB_ENGINES (all four runs by default: "chromium firefox webkit-http webkit-file")
@@ -72,21 +71,11 @@ sum_up() {
     summary+=("$run: $line, in $seconds s")
 }
 
-# The types first: a type error is a fault of the code, found before any browser starts.
-tsc=$root/web/test/node_modules/.bin/tsc
-for config in "$root"/web/tsconfig*.json "$root/web/test/tsconfig.json"; do
-    echo "== types: tsc --noEmit -p ${config#"$root/"} ($("$tsc" --version), node $(node --version))"
-    if ! "$tsc" --noEmit -p "$config"; then
-        echo "test-web: type errors in what ${config#"$root/"} checks (above): no browser run" >&2
-        exit 1
-    fi
-done
-
-echo "== zip: the zip writer in node"
+echo "== zip: a zip past 4 GiB made in Chromium"
 started=$(date +%s)
 status=0
-run_tests zip "$root/web/test/zip_test.mjs" 2>&1 | tee "$artifacts/zip.log" || status=$?
-sum_up zip "$status" $(( $(date +%s) - started )) engine=node
+run_tests zip "$root/web/test/zip_large_test.mjs" 2>&1 | tee "$artifacts/zip.log" || status=$?
+sum_up zip "$status" $(( $(date +%s) - started )) engine=chromium
 
 work=$web/test-work
 rm -rf "$work"

@@ -22,8 +22,8 @@ import {readCodePageList} from './code_page_list.mjs';
 import {packCodePages} from './pack_code_pages.mjs';
 
 /**
- * The page's HTML with each @NAME@ of `parts` put in, in one pass; a placeholder without a part,
- * or a part without its placeholder, throws.
+ * The page's HTML with each of `parts` put in where it names it (its name in capitals between
+ * two at signs), in one pass; a placeholder without a part, or a part without its place, throws.
  * @param {string} html
  * @param {Record<string, string>} parts
  */

@@ -72,6 +72,12 @@ export function failureOf(error) {
 }
 
 /**
+ * What a side says when it can no longer answer: why, and where it can, the failure of the run
+ * that was at work, in the program's words.
+ * @typedef {{message: string, failure: RunFailure | null}} FailureReport
+ */
+
+/**
  * @typedef {{postMessage(message: unknown, transfer?: Transferable[]): void,
  *            onmessage: ((event: MessageEvent) => unknown) | null}} Port
  * @typedef {object} Calls
@@ -79,8 +85,8 @@ export function failureOf(error) {
  *   a call of the other side's handler `name`
  * @property {(error: Error) => void} failWaiting  the other side is gone: every call waiting,
  *   and every call made from now on, fails with `error`
- * @property {(report: RunFailure & {message: string}) => void} tellFailed  this side can no
- *   longer answer: the other side's calls fail with the report
+ * @property {(report: FailureReport) => void} tellFailed  this side can no longer answer: the
+ *   other side's calls fail with the report
  */
 
 /**
@@ -91,7 +97,7 @@ export function failureOf(error) {
  * that it failed.
  * @param {Port} port
  * @param {Record<string, (...args: any[]) => unknown>} handlers
- * @param {{onFailed?: (report: RunFailure & {message: string}) => void}} [options]
+ * @param {{onFailed?: (report: FailureReport) => void}} [options]
  * @returns {Calls}
  */
 export function callsOver(port, handlers, {onFailed = () => {}} = {}) {

@@ -46,6 +46,8 @@ export class CoreWorker {
     /** @type {Live | null} */
     this.live = null;
     this.started = 0;
+    /** The restarts so far: a call queued before one is not made on the worker after it. */
+    this.restarts = 0;
     /** The first worker's start, which says when the page is ready. */
     this.firstReady = this.current(true).ready;
   }
@@ -67,7 +69,11 @@ export class CoreWorker {
    * @param {Transferable[]} [transfer]
    */
   call(name, args = [], transfer = []) {
-    const made = this.tail.then(() => this.callNow(name, args, transfer));
+    const restarts = this.restarts;
+    const made = this.tail.then(() => {
+      if (restarts !== this.restarts) throw new CallFailed('the page\'s worker was ended');
+      return this.callNow(name, args, transfer);
+    });
     this.tail = made.catch(() => {});
     return made;
   }
@@ -89,11 +95,12 @@ export class CoreWorker {
   }
 
   /**
-   * Ends the worker of now (Clear), failing its calls at work; a new one starts at once, its own
-   * files emptied first when `emptied` (no row holds them).
+   * Ends the worker of now (Clear), failing its call at work and those queued; a new one starts
+   * at once, its own files emptied first when `emptied` (no row holds them).
    * @param {{emptied: boolean}} options
    */
   restart({emptied}) {
+    ++this.restarts;
     if (this.live) this.end(this.live, new CallFailed('the page\'s worker was ended'));
     this.current(emptied);
   }

@@ -40,9 +40,10 @@ export function startPage(codePageList) {
   const choice = new CodePageChoice(pageElement('code-page', HTMLSelectElement), codePages,
                                     {language: navigator.language, storage: pageStorage()});
   const readings = new Readings();
+  const starting = startArguments(() => choice.codePage);
   const core = new CoreWorker({
     makeWorker: workerMaker(),
-    startArgs: startArguments(() => choice.codePage),
+    startArgs: starting.args,
     handlers: {read: (/** @type {Parameters<Readings['serve']>[0]} */ read) => readings.serve(read)},
   });
   const session = new Session({core, readings, makeZip, offer: offerForSaving});
@@ -80,7 +81,7 @@ export function startPage(codePageList) {
     // Older engines ask only when the event is given a returnValue.
     event.returnValue = true;
   });
-  exposeForTests('page', {session, listHandle, listEntry, listInputFolder});
+  exposeForTests('page', {session, core, folder: starting.folder, listHandle, listEntry, listInputFolder});
   return {session, words, codePage: () => choice.codePage};
 }
 
@@ -116,10 +117,11 @@ function workerMaker() {
 }
 
 /**
- * What each new worker starts with: the core's module, compiled once for every worker (a module
- * left to load it would fetch it, which file:// and the page's content policy refuse, and a
- * worker started on the module the others ran starts at once, on code the browser has made faster
- * as they ran); the page's folder of its own files; the sink asked; the code page chosen now.
+ * What each new worker starts with (args): the core's module, compiled once for every worker (a
+ * module left to load it would fetch it, which file:// and the page's content policy refuse, and
+ * a worker started on the module the others ran starts at once, on code the browser has made
+ * faster as they ran); the page's folder of its own files (folder); the sink asked; the code
+ * page chosen now.
  * @param {() => number} codePage
  */
 function startArguments(codePage) {
@@ -140,9 +142,12 @@ function startArguments(codePage) {
     }) : Promise.resolve();
   // The outputs as Blobs whatever the browser offers: the page's tests choose it so.
   const sink = new URLSearchParams(location.search).get('sink') === 'blob' ? 'blob' : 'any';
-  return async (/** @type {boolean} */ emptied) => {
-    const [core] = await Promise.all([coreModule, locked]);
-    return {core, folder, sink, emptied, codePage: codePage()};
+  return {
+    folder,
+    args: async (/** @type {boolean} */ emptied) => {
+      const [core] = await Promise.all([coreModule, locked]);
+      return {core, folder, sink, emptied, codePage: codePage()};
+    },
   };
 }
 

@@ -8,8 +8,8 @@
 // button, so that hundreds of missions are not tens of thousands of pixels, and a folded land is
 // never decoded until shown.
 //
-// The keyboard's focus stays where it was across a row drawn again: each element that can take
-// it has a key (data-focus), and the row's element of the same key takes it back.
+// The keyboard's focus stays where it was across a row's parts made again: each element that can
+// take it has a key (data-focus), and the row's element of the same key takes it back.
 import {button, element} from './dom.js';
 
 /** @typedef {import('./session.js').Entry} Entry */
@@ -38,6 +38,9 @@ export class RowsView {
     this.compact = false;
     /** @type {{id: number, key: string} | null} where the focus goes once a row is drawn */
     this.focusNext = null;
+    /** @type {WeakMap<HTMLLIElement, {heading: HTMLHeadingElement, line: HTMLParagraphElement,
+     *                                  bar: HTMLProgressElement, shape: string}>} */
+    this.drawn = new WeakMap();
   }
 
   /** @param {import('./session.js').Change} change */
@@ -80,12 +83,6 @@ export class RowsView {
   drawRow(entry) {
     const row = this.rows.get(entry.id);
     if (!row) return;
-    const focused = /** @type {HTMLElement | null} */ (row.contains(document.activeElement) ?
-      document.activeElement : null);
-    const focusKey = this.focusNext?.id === entry.id ? this.focusNext.key : focused?.dataset.focus;
-    if (this.focusNext?.id === entry.id) this.focusNext = null;
-
-    const {words} = this;
     const name = entry.file.name;
     row.className = this.compact ? 'mission compact' : 'mission';
     row.dataset.name = name;
@@ -98,27 +95,58 @@ export class RowsView {
     if (outcome && !('refused' in outcome)) row.dataset.codePage = String(outcome.codePage);
     else row.removeAttribute('data-code-page');
 
+    // The line and the bar are the row's for its life, their words and figure drawn anew each
+    // time (a mission's progress draws them ten times a second); the rest is made again only when
+    // what it shows changes (a result, the list become compact, a land asked for).
+    const drawn = this.drawnOf(row, name);
+    this.drawLine(drawn.line, entry);
+    this.drawBar(drawn.bar, entry);
+    const shape = `${entry.state} ${entry.run} ${this.compact} ${entry.landAsked}`;
+    if (shape === drawn.shape) return;
+    drawn.shape = shape;
+    const focused = /** @type {HTMLElement | null} */ (row.contains(document.activeElement) ?
+      document.activeElement : null);
+    const focusKey = this.focusNext?.id === entry.id ? this.focusNext.key : focused?.dataset.focus;
+    if (this.focusNext?.id === entry.id) this.focusNext = null;
     /** @type {Node[]} */
-    const parts = [element('h3', '', name), this.lineOf(entry)];
-    if (entry.state === 'working' && entry.progress) parts.push(this.barOf(entry, entry.progress));
-    if (entry.state === 'ok') parts.push(...this.repairedParts(entry, /** @type {Repaired} */ (outcome)));
+    const rest = [];
+    if (entry.state === 'ok') rest.push(...this.repairedParts(entry, /** @type {Repaired} */ (outcome)));
     if (entry.state === 'fail') {
-      parts.push(element('p', 'explain', this.explanationOf(entry, /** @type {Repaired} */ (outcome))));
+      rest.push(element('p', 'explain', this.explanationOf(entry, /** @type {Repaired} */ (outcome))));
     }
-    row.replaceChildren(...parts);
-
+    row.replaceChildren(drawn.heading, drawn.line, drawn.bar, ...rest);
     if (focusKey) {
       /** @type {HTMLElement | null} */ (row.querySelector(`[data-focus="${focusKey}"]`))?.focus();
     }
   }
 
-  /** @param {Entry} entry */
-  lineOf(entry) {
+  /**
+   * The row's own heading, line and bar, made with it.
+   * @param {HTMLLIElement} row
+   * @param {string} name
+   */
+  drawnOf(row, name) {
+    let drawn = this.drawn.get(row);
+    if (!drawn) {
+      const line = element('p', 'line');
+      line.dataset.focus = 'line';
+      line.tabIndex = -1;
+      const bar = element('progress');
+      bar.setAttribute('aria-label', this.words.say('row.readingBar', {name}));
+      drawn = {heading: element('h3', '', name), line, bar, shape: ''};
+      this.drawn.set(row, drawn);
+    }
+    return drawn;
+  }
+
+  /**
+   * @param {HTMLParagraphElement} line
+   * @param {Entry} entry
+   */
+  drawLine(line, entry) {
     const {words} = this;
-    const line = element('p', 'line');
-    line.dataset.focus = 'line';
-    line.tabIndex = -1;
     const outcome = entry.outcome;
+    line.className = 'line';
     if (entry.state === 'waiting') {
       line.textContent = words.say('row.waiting');
     } else if (entry.state === 'working') {
@@ -136,23 +164,23 @@ export class RowsView {
       line.textContent = outcome.line;
       line.className = `line ${entry.state}`;
     }
-    return line;
   }
 
   /**
-   * The bar, the row's words and the status's, from one figure at one moment.
+   * The bar, the row's words and the status's, from one figure at one moment; hidden but while
+   * the mission is read.
+   * @param {HTMLProgressElement} bar
    * @param {Entry} entry
-   * @param {{read: number, size: number}} progress
    */
-  barOf(entry, {read, size}) {
+  drawBar(bar, entry) {
+    const progress = entry.state === 'working' ? entry.progress : null;
+    bar.hidden = !progress || progress.read === 0;
+    if (!progress) return;
     const {words} = this;
-    const bar = element('progress');
-    bar.setAttribute('aria-label', words.say('row.readingBar', {name: entry.file.name}));
-    bar.max = size;
-    bar.value = read;
-    bar.setAttribute('aria-valuetext', words.say('row.readOf', {read: words.mebibytes(read),
-                                                                size: words.mebibytes(size)}));
-    return bar;
+    bar.max = progress.size;
+    bar.value = progress.read;
+    bar.setAttribute('aria-valuetext', words.say('row.readOf', {read: words.mebibytes(progress.read),
+                                                                size: words.mebibytes(progress.size)}));
   }
 
   /**

@@ -164,15 +164,14 @@ class Sides {
   }
 
   // The page's Clear, its worker ended and a new one started, and the time until that is ready
-  // (the page's own `worker.ready`, a global of its script).
+  // (the worker's start answered, through the page's test hook).
   async clearPage() {
     const hasRows = await this.page.evaluate(() => document.querySelectorAll('#missions li').length > 0);
     if (!hasRows) return null;
     return this.page.evaluate(async () => {
       const started = performance.now();
       /** @type {HTMLButtonElement} */ (document.getElementById('clear')).click();
-      // @ts-ignore: the page's worker, a global of its script (page.js).
-      await worker.ready;
+      await window.missionfixTestHook?.page?.core.ready;
       return (performance.now() - started) / 1000;
     });
   }

@@ -79,8 +79,7 @@ async function clear() {
   const before = worker;
   await driver.clear();
   // The new worker's start answered: its script has run.
-  // @ts-ignore: the page's worker, a global of its script (page.js).
-  await page.evaluate(() => worker.ready);
+  await page.evaluate(() => window.missionfixTestHook?.page?.core.ready);
   while (worker === before || live.size !== 1 || !live.has(worker)) {
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
@@ -109,32 +108,39 @@ test('a mission deleted on disk once chosen fails as the program fails a read', 
   assert.deepEqual(lines, ['OK!', 'FAIL:Stream read error', 'OK!']);
 });
 
-// Each fault is put into the worker for the next mission only: a fault beyond the core's own
-// ends the worker, and the page starts another for the next mission; one the core meets is its
-// own failure, and the same worker goes on.
+// Each fault is put into the worker for the next mission only, through the worker's test hook
+// (web/page/test_hook.js): a fault beyond the core's own ends the worker, its mission's row ends
+// in the program's words for what failed, explained as the page's own failure or the browser's,
+// and the page starts another worker for the next mission; one the core meets is its own
+// failure, and the same worker goes on.
+const hook = 'const hook = self.missionfixTestHook.worker; const core = hook.core();';
+const pageFailed = /^The page itself failed on this mission/;
 const workerFaults = [
   {
-    what: 'an output that cannot be made whole in the worker (outside the core\'s catch)',
-    inject: `const kept = BlobSink.prototype.finish;
-      BlobSink.prototype.finish = async function () {
-        BlobSink.prototype.finish = kept;
+    what: 'an output that cannot be made whole (a sink that fails to close)',
+    inject: `${hook} const kept = hook.BlobSink.prototype.finish;
+      hook.BlobSink.prototype.finish = async function () {
+        hook.BlobSink.prototype.finish = kept;
         throw new Error('injected finish fault');
       };`,
-    line: 'FAIL:injected finish fault',
+    line: 'FAIL:Stream write error',
+    explain: /^The browser did not give the page the memory/,
     newWorker: true,
   },
   {
     what: 'a wait for the mission\'s next piece that rejects',
-    inject: `const kept = bridge.takeMissionPiece;
-      bridge.takeMissionPiece = async () => { bridge.takeMissionPiece = kept; throw new Error('injected'); };`,
+    inject: `${hook} const kept = core.bridgeCalls.takeMissionPiece;
+      core.bridgeCalls.takeMissionPiece = async () => { core.bridgeCalls.takeMissionPiece = kept; throw new Error('injected'); };`,
     line: 'FAIL:Stream read error',
+    explain: /^The file ends before a whole mission/,
     newWorker: false,
   },
   {
     what: 'a write of an output that throws in the worker',
-    inject: `const kept = bridge.writeOutput;
-      bridge.writeOutput = () => { bridge.writeOutput = kept; throw new Error('injected'); };`,
+    inject: `${hook} const kept = core.bridgeCalls.writeOutput;
+      core.bridgeCalls.writeOutput = () => { core.bridgeCalls.writeOutput = kept; throw new Error('injected'); };`,
     line: 'FAIL:Stream write error',
+    explain: /^The browser did not give the page the memory/,
     newWorker: false,
   },
   {
@@ -147,18 +153,51 @@ const workerFaults = [
         }
         return kept.call(self, message, transfer);
       };`,
-    line: 'FAIL:injected post fault',
+    line: 'FAIL:Stream write error',
+    explain: pageFailed,
     newWorker: true,
   },
   {
-    what: 'a worker that ends in the middle of a mission',
-    inject: `const kept = bridge.askMissionPiece;
-      bridge.askMissionPiece = function (...args) {
-        bridge.askMissionPiece = kept;
+    what: 'an exception nobody catches, in the middle of a mission',
+    inject: `${hook} const kept = core.bridgeCalls.askMissionPiece;
+      core.bridgeCalls.askMissionPiece = function (...args) {
+        core.bridgeCalls.askMissionPiece = kept;
         setTimeout(() => { throw new Error('injected uncaught fault'); });
         return kept.apply(this, args);
       };`,
-    line: /^FAIL:.*injected uncaught fault/,
+    line: /^FAIL:Stream (read|write) error$/,
+    explain: pageFailed,
+    newWorker: true,
+  },
+  {
+    what: 'a promise rejected with nobody waiting on it, in the middle of a mission',
+    inject: `${hook} const kept = core.bridgeCalls.askMissionPiece;
+      core.bridgeCalls.askMissionPiece = function (...args) {
+        core.bridgeCalls.askMissionPiece = kept;
+        Promise.reject(new Error('injected rejection'));
+        return kept.apply(this, args);
+      };`,
+    line: /^FAIL:Stream (read|write) error$/,
+    explain: pageFailed,
+    newWorker: true,
+  },
+  {
+    // What a call into the core while a run is suspended in it does (the page never makes one:
+    // its calls wait for one another): the run traps as it resumes, where no promise of the
+    // run's settles.
+    what: 'a trap of the core\'s as it resumes',
+    inject: `${hook} const kept = core.bridgeCalls.askMissionPiece;
+      let asked = 0;
+      core.bridgeCalls.askMissionPiece = function (...args) {
+        if (++asked === 3) {
+          core.bridgeCalls.askMissionPiece = kept;
+          setTimeout(() => core.outputNames('entered while suspended.dat'));
+        }
+        return kept.apply(this, args);
+      };`,
+    mission: ['--turn-text', String(6 * 1024 * 1024)],
+    line: /^FAIL:Stream (read|write) error$/,
+    explain: pageFailed,
     newWorker: true,
   },
 ];
@@ -168,10 +207,13 @@ for (const fault of workerFaults) {
     await clear();
     const faulty = worker;
     await worker.evaluate(`{ ${fault.inject} }`);
-    const [line, next] = await choose([mission('faulty.dat'), mission('after.dat')]);
-    if (fault.line instanceof RegExp) assert.match(line, fault.line);
-    else assert.equal(line, fault.line);
-    assert.equal(next, 'OK!');
+    await driver.chooseMissions([mission('faulty.dat', ...(fault.mission ?? [])), mission('after.dat')]);
+    await driver.rowsDone(2);
+    const [row, next] = await driver.rowsShown();
+    if (fault.line instanceof RegExp) assert.match(row.line, fault.line);
+    else assert.equal(row.line, fault.line);
+    assert.match(row.explain ?? '', fault.explain);
+    assert.equal(next.line, 'OK!');
     assert.equal(worker !== faulty, fault.newWorker,
                  fault.newWorker ? 'a new worker repaired the next mission' : 'the same worker went on');
   });

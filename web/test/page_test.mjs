@@ -511,7 +511,7 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   const oversized = [
     {bytes: 512 * 1048576 + 1, said: '536,870,913 bytes, 512.1 MiB'},
     {bytes: 513 * 1048576 - 1, said: '537,919,487 bytes, 513.0 MiB'},
-    {bytes: 1024 * 1048576, said: '1,073,741,824 bytes, 1024.0 MiB'},
+    {bytes: 1024 * 1048576, said: '1,073,741,824 bytes, 1,024.0 MiB'},
   ];
   it('refuses a mission over 512 MiB, naming its size and the program', async () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-large-'));
@@ -1706,8 +1706,8 @@ with zipfile.ZipFile(sys.argv[1]) as z:
      * @param {(files: Files) => boolean} wanted
      */
     const ownFilesOnce = async (wanted) => {
-      // @ts-ignore: the page's own folder's name, a global of its script (page.js).
-      const own = await browser.evaluate(() => folder);
+      // The page's own folder's name, through its test hook.
+      const own = await browser.evaluate(() => window.missionfixTestHook?.page?.folder ?? '');
       /** @type {Files} */
       let files = [];
       for (let waited = 0; waited < 50; ++waited) {
@@ -1846,12 +1846,11 @@ with zipfile.ZipFile(sys.argv[1]) as z:
           });
         /** @param {{files: File[], folders: number}} listing */
         const shown = (listing) => ({files: listing.files.map((f) => f.name), folders: listing.folders});
-        // @ts-ignore: the page's own functions, globals of its script (page.js).
-        const fromEntry = shown(await listEntry(folderEntry));
-        // @ts-ignore: as above.
-        const fromHandle = shown(await listHandle(handle));
-        // @ts-ignore: as above.
-        const input = listInputFolder(chosen);
+        // The page's own walkers, through its test hook.
+        const walkers = /** @type {NonNullable<NonNullable<Window['missionfixTestHook']>['page']>} */ (window.missionfixTestHook?.page);
+        const fromEntry = shown(await walkers.listEntry(/** @type {any} */ (folderEntry)));
+        const fromHandle = shown(await walkers.listHandle(/** @type {any} */ (handle)));
+        const input = walkers.listInputFolder(chosen);
         return {fromEntry, fromHandle, input: {name: input.name, ...shown(input.listing)}};
       });
       assert.deepEqual(walked.fromEntry, {files: ['a.dat', 'b.dat'], folders: 1}, 'a drop\'s entry, in batches');

@@ -1,6 +1,21 @@
 // What the tests and the bench keep on the window of the page they drive (in functions they run
-// in the page, browsers.mjs's evaluate): the page itself has none of these.
+// in the page, browsers.mjs's evaluate): the page itself has none of these, but the one test hook
+// (web/page/test_hook.js), which it gives and never reads.
 interface Window {
+  // The page's test hook: what the page gives its tests of itself (web/page/main.js and, in the
+  // site form, web/site/main.js).
+  missionfixTestHook?: {
+    page?: {
+      session: import('../page/session.js').Session,
+      core: import('../page/core_worker.js').CoreWorker,
+      // The page's folder of its own files among the origin's private files.
+      folder: string,
+      listHandle: typeof import('../page/folders.js').listHandle,
+      listEntry: typeof import('../page/folders.js').listEntry,
+      listInputFolder: typeof import('../page/folders.js').listInputFolder,
+      takeLaunched?: (handles: readonly FileSystemHandle[]) => Promise<void>,
+    },
+  };
   // browsers.mjs: what WebKit's page logged since the hook was read (console errors and warnings,
   // uncaught exceptions, content-policy refusals).
   missionfixTestMessages?: {kind: 'error' | 'warning' | 'exception', text: string}[];

@@ -18,7 +18,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
-import {makeSite} from '../make_site.mjs';
+import {makeSite} from '../build/make_site.mjs';
 import {launchBrowser} from './browsers.mjs';
 import {PageDriver} from './page_driver.mjs';
 import {serveFolder} from './serve_page.mjs';
@@ -243,8 +243,8 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
         const outside = await (await navigator.storage.getDirectory()).getDirectoryHandle('outside');
         const handles = [await picked.getFileHandle('editor.dat'), await deeper.getFileHandle('fixed.dat'),
                          await outside.getFileHandle('fixed.dat')];
-        // @ts-ignore: the page's own function, a global of its script (site.js).
-        await takeLaunched(handles);
+        // The site's own way in for launched files, through the page's test hook.
+        await window.missionfixTestHook?.page?.takeLaunched?.(handles);
       });
       await page.rowsSettled(4);
       const rows = await page.rowsShown();

@@ -78,6 +78,8 @@ export class Core {
     this.largest = 0;
     /** @type {Phase} what the run at work is doing, for a failure beyond the core's own */
     this.phase = 'idle';
+    /** @type {Phase} what the run at work waited for last: a piece ('reading') or a sink */
+    this.waited = 'idle';
     /** @type {AtWork | null} */
     this.atWork = null;
     this.tableInCore = 0;
@@ -114,6 +116,7 @@ export class Core {
        */
       takeMissionPiece: async (slot, at, length) => {
         this.phase = 'reading';
+        this.waited = 'reading';
         const piece = await work().slots[slot];
         const came = Math.min(piece.length, length);
         this.module.HEAPU8.set(new Uint8Array(piece.buffer, 0, came), at);
@@ -128,6 +131,7 @@ export class Core {
        */
       writeOutput: async (output, position, views) => {
         this.phase = 'writing';
+        this.waited = 'writing';
         const sink = await work().sinks[output];
         const taken = await sink.write(position, views);
         this.phase = 'running';
@@ -210,6 +214,7 @@ export class Core {
   async run({run, name, composed, size, files, refused, sinks}) {
     this.atWork = {run, slots: [], sinks};
     this.phase = 'running';
+    this.waited = 'running';
     try {
       const line = await Promise.race([
         this.module.ccall('missionfix_web_run', 'string',
@@ -221,5 +226,14 @@ export class Core {
     } finally {
       this.atWork = null;
     }
+  }
+
+  /**
+   * Whether the run at work is lost: the core neither runs (whoever asks, the worker's thread is
+   * free to ask) nor waits in one of its two waits. Its run's promise never settles then: what a
+   * call into the core while a run is suspended in it leaves, without an error of any kind.
+   */
+  lost() {
+    return this.atWork !== null && this.phase === 'running';
   }
 }

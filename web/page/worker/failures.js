@@ -5,8 +5,9 @@
 // worker's: a sink that cannot make its output whole is a write error, as the program's failed
 // write or close is; memory running out (an allocation the engine refused) is "Out of memory";
 // anything else (an exception nobody caught, a promise rejected with nobody waiting, a trap of the
-// core's while it resumes) is the page's own failure, worded by what the run was doing then: a
-// read error while it waited for the mission's next piece, else a write error.
+// core's while it resumes, a run the core lost without a word) is the page's own failure, worded
+// by what the run was doing then: a read error while it waited for the mission's next piece, else
+// a write error.
 
 import {CallFailed, messageOf} from '../calls.js';
 

@@ -27,8 +27,9 @@
 //
 // A failure outside the core's own (failures.js) fails the call at work with its line; one that
 // reaches no call (an exception nobody caught, a promise rejected with nobody waiting, a trap as
-// the core resumes) is told to the page, which ends this worker and starts another. Nothing is
-// cleaned up here: the page ends the worker at Clear too.
+// the core resumes, a run the core lost without any error: core.js, lost()) is told to the page,
+// which ends this worker and starts another. Nothing is cleaned up here: the page ends the worker
+// at Clear too.
 import {callsOver, failureOf, messageOf} from '../calls.js';
 import {exposeForTests} from '../test_hook.js';
 import {Core} from './core.js';
@@ -38,6 +39,9 @@ import {BlobSink, FolderFileSink, PrivateFileSink, creationFailure, finishInOrde
 
 /** @typedef {import('./sinks.js').OutputSink} OutputSink */
 /** @typedef {import('./core.js').CoreFactory} CoreFactory */
+
+// How often a run at work is checked for being lost (core.js, lost()), in milliseconds.
+const kLostRunCheck = 1000;
 
 /**
  * The worker's calls, served on its global scope.
@@ -110,12 +114,18 @@ export function serveWorker(createMissionfix, packedTables, offered) {
     // holds. The outputs keep the file's name as given.
     const composed = name.normalize('NFC');
     let ended;
+    // The core's run checked once a second, from the worker's own thread: a lost run is told.
+    const watch = setInterval(() => {
+      if (running.lost()) failedBeyondCalls(new Error('the core stopped in the middle of its run'));
+    }, kLostRunCheck);
     try {
       ended = await running.run({run, name, composed, size, files: Boolean(privateFolder || folder),
                                  refused, sinks});
     } catch (error) {
       discardSinks(sinks);
       throw withFailure(error, failureBeyondCore(error, running.phase, running.lines));
+    } finally {
+      clearInterval(watch);
     }
     if (ended.line !== 'OK!') {
       // What the program would leave behind after a failure is not offered (see the README).
@@ -190,10 +200,10 @@ export function serveWorker(createMissionfix, packedTables, offered) {
     if (failed) return;
     failed = true;
     const running = core;
-    const failure = failureOf(error) ?? (running ?
-      failureBeyondCore(error, running.phase, running.lines) :
-      {line: '', kind: 'page'});
-    page.tellFailed({message: messageOf(error), ...failure});
+    // Worded by what the run waited for last where it was lost, else by what it was doing.
+    const phase = running && running.lost() ? running.waited : running?.phase ?? 'idle';
+    const failure = failureOf(error) ?? (running ? failureBeyondCore(error, phase, running.lines) : null);
+    page.tellFailed({message: messageOf(error), failure});
   }
   scope.addEventListener('unhandledrejection', (event) => {
     event.preventDefault();

@@ -1,31 +1,26 @@
 // @ts-check
-// The code page the page preselects for the browser's language (missionfixCodePageOfLanguage in
-// web/code_pages.js), on the script the build makes of a list (web/code_page_list.mjs): the
-// rules on a small list of this test's own, then every language of the repository's list. The
-// page's build runs it (web/CMakeLists.txt) before it puts the page together:
+// The code page the page preselects for the browser's language (CodePages.ofLanguage in
+// web/page/code_pages.js), on lists read as the build reads them (web/build/code_page_list.mjs):
+// the rules on a small list of this test's own, then every language of the repository's list.
 //
-//   node --test web/test/code_page_language_test.mjs
+//   node --test web/test/unit/
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import test from 'node:test';
 import {fileURLToPath} from 'node:url';
-import vm from 'node:vm';
-import {codePageListScript, parseCodePageList, readCodePageList} from '../code_page_list.mjs';
+import {parseCodePageList, readCodePageList} from '../../build/code_page_list.mjs';
+import {CodePages} from '../../page/code_pages.js';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
-const codePagesScript = readFileSync(join(root, 'web/code_pages.js'), 'utf8');
+const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
 
 /**
- * The lookup as the page runs it: code_pages.js and then the list's script, in one context.
- * @param {import('../code_page_list.mjs').CodePage[]} pages
+ * The lookup as the page runs it.
+ * @param {import('../../build/code_page_list.mjs').CodePage[]} pages
  * @returns {(language: string | null | undefined) => number}
  */
 function lookupOver(pages) {
-  const page = vm.createContext({});
-  vm.runInContext(`${codePagesScript}\n${codePageListScript(pages)}\n` +
-                  'this.lookup = missionfixCodePageOfLanguage;', page);
-  return page.lookup;
+  const codePages = new CodePages(pages);
+  return (language) => codePages.ofLanguage(language);
 }
 
 // Simplified Chinese before Traditional, so that a part wins over the language alone wherever

@@ -1,152 +1,33 @@
 // @ts-check
-// The page's zip writer (web/zip.js, "Download all"), run in node as the page runs it (a plain
-// script, its one global function), on Blobs as the page holds them. Each zip is written to a
+// The page's zip writer (web/page/zip.js, "Download all"), run in node, on Blobs as the page
+// holds them. Each zip is written to a
 // file and read by two readers of other hands: Debian's unzip (`unzip -t`, its list of names,
 // and an extraction into an empty folder) and Python's zipfile (testzip(), then every member
 // read back and compared byte for byte with its file, name for name, with its date and the
 // form of its headers). ZIP64 is checked from a limit the writer is told to lower, which takes
-// the same paths as a zip past 4 GiB.
+// the same paths as a zip past 4 GiB (which zip_large_test.mjs makes in Chromium).
 //
-//   node --test zip_test.mjs
+//   node --test web/test/unit/zip_test.mjs
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {Readable} from 'node:stream';
-import {pipeline} from 'node:stream/promises';
 import {after, describe, test} from 'node:test';
-import {pathToFileURL} from 'node:url';
-import vm from 'node:vm';
-import {tellRun} from './run_report.mjs';
+import {crc32, makeZip} from '../../page/zip.js';
+import {endRecords, hex64, inPieces, lopsided, noReaders, pythonReader, pythonVersion, unzipVersion, utf8,
+        writeBlob} from '../zip_readers.mjs';
 
-const zipScript = new URL('../zip.js', import.meta.url);
-// As the page has it: a plain script, run in this realm, whose one global is missionfixZip.
-vm.runInThisContext(fs.readFileSync(zipScript, 'utf8'), {filename: zipScript.pathname});
+/** @typedef {import('../zip_readers.mjs').CaseFile} CaseFile */
+/** @typedef {import('../zip_readers.mjs').PythonReport} PythonReport */
+/** @typedef {import('../zip_readers.mjs').Member} Member */
+/** @typedef {import('../zip_readers.mjs').EndRecords} EndRecords */
+/** @typedef {import('../../page/zip.js').ZipOptions} ZipOptions */
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-zip-'));
 after(() => fs.rmSync(work, {recursive: true, force: true}));
 
-/**
- * The readers, found on the PATH; their versions are printed with the run.
- * @param {string} program
- * @param {string[]} args
- * @param {RegExp} pattern  what of its output names its version
- */
-function versionOf(program, args, pattern) {
-  const run = spawnSync(program, args, {encoding: 'utf8'});
-  if (run.error) return null;
-  return `${(`${run.stdout}\n${run.stderr}`.match(pattern) ?? ['?'])[0]} (${whichOf(program)})`;
-}
-/** @param {string} program */
-function whichOf(program) {
-  return spawnSync('sh', ['-c', `command -v ${program}`], {encoding: 'utf8'}).stdout.trim();
-}
-const unzipVersion = versionOf('unzip', ['-v'], /^UnZip [^\n]*/m);
-const pythonVersion = versionOf('python3', ['--version'], /Python \S+/);
-console.log(`zip writer ${zipScript.pathname} under node ${process.version}; ` +
+console.log(`zip writer web/page/zip.js under node ${process.version}; ` +
             `read by ${unzipVersion ?? 'no unzip'} and ${pythonVersion ?? 'no python3'} zipfile`);
-tellRun({engine: 'node', name: 'node', version: process.version, executable: process.execPath,
-         unzip: unzipVersion, python: pythonVersion});
-const noReaders = !unzipVersion || !pythonVersion
-    ? 'unzip and python3 are needed to read the zips (scripts/test-web.sh installs them)'
-    : false;
-// puppeteer-core, which drives Chromium for the zip past 4 GiB, is installed by
-// scripts/web-test-tools.sh.
-let browsersMissing = '';
-const browsers = await import('./browsers.mjs').catch((error) => {
-  browsersMissing = error.message;
-  return null;
-});
-// unzip prints and takes names in the locale's character set.
-const utf8 = {...process.env, LC_ALL: 'C.UTF-8'};
-
-/**
- * A file of a case: its name, its bytes, and the Blob the zip is given (of its bytes unless
- * the case gives one).
- * @typedef {{name: string, bytes: Uint8Array<ArrayBuffer>, blob?: Blob}} CaseFile
- *
- * A member of the zip as Python reads it (pythonReader below).
- * @typedef {object} Member
- * @property {string} name
- * @property {number} size
- * @property {number} compressedSize
- * @property {number} crc
- * @property {number} method
- * @property {number} flags
- * @property {number[]} dateTime
- * @property {string} extra  in hexadecimal
- * @property {number} versionNeeded
- * @property {number} offset
- * @property {boolean} same  its bytes are the file's
- * @typedef {{testzip: string | null, members: Member[]}} PythonReport
- *
- * The end records (endRecords below); the zip64 ones' fields where there is one.
- * @typedef {object} EndRecords
- * @property {number} entries
- * @property {number} directorySize
- * @property {number} directoryOffset
- * @property {boolean} zip64
- * @property {number} [zip64Entries]
- * @property {number} [zip64DirectorySize]
- * @property {number} [zip64DirectoryOffset]
- */
-
-/**
- * Bytes where every position differs from its neighbours, so that a shifted or swapped piece
- * shows.
- * @param {number} length
- */
-function lopsided(length, seed = 1) {
-  const bytes = new Uint8Array(length);
-  for (let i = 0; i < length; i++) bytes[i] = (i * 31 + (i >> 8) * 7 + seed * 13) & 0xff;
-  return bytes;
-}
-
-/**
- * A Blob of `bytes` in parts of `piece` bytes: node's Blob streams a part as one chunk, a
- * browser's in chunks of its own size.
- * @param {Uint8Array<ArrayBuffer>} bytes
- * @param {number} piece
- */
-function inPieces(bytes, piece) {
-  /** @type {Uint8Array<ArrayBuffer>[]} */
-  const parts = [];
-  for (let at = 0; at < bytes.length; at += piece) parts.push(bytes.subarray(at, at + piece));
-  return new Blob(parts);
-}
-
-/**
- * @param {Blob} blob
- * @param {string} file
- */
-async function writeBlob(blob, file) {
-  await pipeline(Readable.fromWeb(/** @type {import('node:stream/web').ReadableStream} */ (blob.stream())),
-                 fs.createWriteStream(file));
-}
-
-// Python's view of a zip: testzip()'s answer, and for each member its name, header fields and
-// whether its bytes equal the expected ones, read in pieces: the concatenation of the files the
-// manifest names for it, in order.
-const pythonReader = `
-import json, sys, zipfile
-archive, manifest = sys.argv[1], json.load(open(sys.argv[2]))
-with zipfile.ZipFile(archive) as z:
-    report = {'testzip': z.testzip(), 'members': []}
-    for info, parts in zip(z.infolist(), manifest + [None] * len(z.infolist())):
-        same = parts is not None
-        with z.open(info) as member:
-            for part in parts or []:
-                expected = open(part, 'rb').read()
-                same = same and member.read(len(expected)) == expected
-            same = same and member.read(1) == b''
-        report['members'].append({
-            'name': info.filename, 'size': info.file_size, 'compressedSize': info.compress_size,
-            'crc': info.CRC, 'method': info.compress_type, 'flags': info.flag_bits,
-            'dateTime': list(info.date_time), 'extra': info.extra.hex(),
-            'versionNeeded': info.extract_version, 'offset': info.header_offset, 'same': same})
-print(json.dumps(report))
-`;
-
 /**
  * Where each entry's bytes are, for the readers: a file of its own.
  * @param {CaseFile[]} files
@@ -166,47 +47,9 @@ function partsOf(files, folder) {
  */
 async function zipOf(files, options) {
   const blobs = files.map((file) => ({name: file.name, blob: file.blob ?? new Blob([file.bytes])}));
-  return missionfixZip(blobs, options);
+  return makeZip(blobs, options);
 }
 
-// The end records, read from the end of the zip file: the classic record (no comment is
-// written), and the zip64 end record when its locator stands before it (with no extensible
-// data, the record is right before its locator).
-/**
- * @param {string} file
- * @returns {EndRecords}
- */
-function endRecords(file) {
-  const fileSize = fs.statSync(file).size;
-  const tail = Buffer.alloc(Math.min(fileSize, 56 + 20 + 22));
-  const fd = fs.openSync(file, 'r');
-  fs.readSync(fd, tail, 0, tail.length, fileSize - tail.length);
-  fs.closeSync(fd);
-  const end = tail.length - 22;
-  assert.equal(tail.readUInt32LE(end), 0x06054b50, 'the zip ends with its end record');
-  const locator = end - 20;
-  const zip64 = locator >= 0 && tail.readUInt32LE(locator) === 0x07064b50;
-  /** @type {EndRecords} */
-  const record = {
-    entries: tail.readUInt16LE(end + 10),
-    directorySize: tail.readUInt32LE(end + 12),
-    directoryOffset: tail.readUInt32LE(end + 16),
-    zip64,
-  };
-  if (zip64) {
-    const at = locator - 56;
-    assert.equal(Number(tail.readBigUInt64LE(locator + 8)), fileSize - tail.length + at,
-                 'the locator names the zip64 end record');
-    assert.equal(tail.readUInt32LE(at), 0x06064b50, 'the zip64 end record');
-    record.zip64Entries = Number(tail.readBigUInt64LE(at + 32));
-    record.zip64DirectorySize = Number(tail.readBigUInt64LE(at + 40));
-    record.zip64DirectoryOffset = Number(tail.readBigUInt64LE(at + 48));
-  }
-  return record;
-}
-
-// Writes the zip, has unzip test, list and extract it and Python read it; checks what both
-// say against the files and the names expected. Answers Python's report and the end records.
 /**
  * @param {string} title
  * @param {CaseFile[]} files
@@ -440,112 +283,6 @@ describe('ZIP64 from a lowered limit, read by unzip and Python', () => {
   }
 });
 
-/** @param {number} value */
-function hex64(value) {
-  const bytes = Buffer.alloc(8);
-  bytes.writeBigUInt64LE(BigInt(value));
-  return bytes.toString('hex');
-}
-
-// A zip past 4 GiB, for real, made where the page makes it: node's Blob holds at most 4 GiB
-// (buffer.constants.MAX_LENGTH in node 20), Chromium's has no such limit. One entry of 4097 MiB,
-// then a small one whose header and the directory lie past 4 GiB. The large file is one Blob
-// of the same MiB again and again, which costs the browser no memory; the zip is saved by the
-// browser as a download, streamed to the disk, and removed after.
-const chromiumCannot = await (async () => {
-  if (noReaders) return noReaders;
-  if (!browsers) return `no puppeteer-core to drive Chromium (${browsersMissing})`;
-  if (!fs.existsSync(browsers.executableOf('chromium'))) return `no ${browsers.executableOf('chromium')}`;
-  const room = fs.statfsSync(work);
-  const free = room.bavail * room.bsize;
-  if (free < 6 * 2 ** 30) return `${free} bytes free in ${work}, and the zip takes 4 GiB`;
-  return false;
-})();
-
-describe('a zip past 4 GiB made in Chromium, read by unzip and Python', () => {
-  const mebibytes = 4097;
-  const size = mebibytes * 2 ** 20;
-  test('its sizes, offsets and directory past 0xFFFFFFFF are in the ZIP64 form', {skip: chromiumCannot}, async () => {
-    const folder = fs.mkdtempSync(path.join(work, 'large-'));
-    try {
-      const archive = await zipInChromium(folder, mebibytes);
-      const tested = spawnSync('unzip', ['-t', archive], {encoding: 'utf8', env: utf8});
-      assert.equal(tested.status, 0, tested.stdout + tested.stderr);
-      // What Python must read: MiB after MiB of the same bytes, then the small file.
-      const part = path.join(folder, 'mebibyte');
-      fs.writeFileSync(part, lopsided(2 ** 20, 5));
-      const small = path.join(folder, 'after');
-      fs.writeFileSync(small, lopsided(1000, 6));
-      const manifest = path.join(folder, 'manifest.json');
-      fs.writeFileSync(manifest, JSON.stringify([Array(mebibytes).fill(part), [small]]));
-      /** @type {PythonReport} */
-      const report = JSON.parse(execFileSync('python3', ['-c', pythonReader, archive, manifest],
-                                             {encoding: 'utf8'}));
-      assert.equal(report.testzip, null);
-      // The large entry's local header has its sizes in a zip64 extra field (30 + 9 + 20
-      // bytes); the small one's (30 + 9) follows its bytes.
-      const after = 59 + size;
-      const read = report.members.map((m) => [m.name, m.size, m.offset, m.extra, m.versionNeeded, m.same]);
-      assert.deepEqual(read, [
-        ['large.dat', size, 0, `01001000${hex64(size)}${hex64(size)}`, 45, true],
-        ['after.bmp', 1000, after, `01000800${hex64(after)}`, 45, true],
-      ]);
-      // Central headers of 46 + 9 + 20 and 46 + 9 + 12 bytes.
-      const directory = {size: 75 + 67, offset: after + 39 + 1000};
-      assert.deepEqual(endRecords(archive), {
-        entries: 2, directorySize: directory.size, directoryOffset: 0xffffffff, zip64: true,
-        zip64Entries: 2, zip64DirectorySize: directory.size, zip64DirectoryOffset: directory.offset,
-      });
-    } finally {
-      fs.rmSync(folder, {recursive: true, force: true});
-    }
-  });
-});
-
-// Makes the zip in Chromium (a blank page given lopsided() and the writer) and saves it in
-// `folder` through the browser's downloads; answers the file's path.
-/**
- * @param {string} folder
- * @param {number} mebibytes  the large entry's size
- */
-async function zipInChromium(folder, mebibytes) {
-  assert.ok(browsers, 'puppeteer-core drives Chromium');
-  const browser = await browsers.startChromium(path.join(folder, 'profile'), {protocolTimeout: 20 * 60000});
-  try {
-    console.log(`a zip past 4 GiB made in ${await browser.version()} (${browsers.executableOf('chromium')})`);
-    const blank = path.join(folder, 'blank.html');
-    fs.writeFileSync(blank, '<!DOCTYPE html><title>zip</title>');
-    const page = await browser.newPage();
-    await page.goto(pathToFileURL(blank).href);
-    const downloads = path.join(folder, 'downloads');
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior',
-                   {behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true});
-    const saved = new Promise((resolve) => cdp.on('Browser.downloadProgress', (event) => {
-      if (event.state !== 'inProgress') resolve(event);
-    }));
-    await page.addScriptTag({content: `${lopsided}\n${fs.readFileSync(zipScript, 'utf8')}`});
-    const zipSize = await page.evaluate(async (count, time) => {
-      const block = new Blob([lopsided(2 ** 20, 5)]);
-      const files = [{name: 'large.dat', blob: new Blob(Array(count).fill(block))},
-                     {name: 'after.bmp', blob: new Blob([lopsided(1000, 6)])}];
-      const zip = await missionfixZip(files, {date: new Date(time)});
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(zip);
-      link.download = 'all.zip';
-      document.body.append(link);
-      link.click();
-      return zip.size;
-    }, mebibytes, date.getTime());
-    const download = await saved;
-    assert.equal(download.state, 'completed', 'Chromium saved the zip');
-    assert.equal(fs.statSync(download.filePath).size, zipSize);
-    return download.filePath;
-  } finally {
-    await browser.close();
-  }
-}
-
 describe('the CRC-32', () => {
   /** @param {string} text */
   const ascii = (text) => new TextEncoder().encode(text);
@@ -560,7 +297,7 @@ describe('the CRC-32', () => {
     ['1000 bytes of 0xFF', new Uint8Array(1000).fill(0xff), 0xe0533230],
   ];
   for (const [title, bytes, crc] of known) {
-    test(`of ${title}`, () => assert.equal(missionfixZip.crc32(0, bytes), crc));
+    test(`of ${title}`, () => assert.equal(crc32(0, bytes), crc));
   }
 
   const noZlib = !pythonVersion && 'python3 is needed for its zlib';
@@ -575,7 +312,7 @@ describe('the CRC-32', () => {
       for (const piece of [1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 1000, 4099]) {
         let crc = 0;
         for (let at = 0; at < shifted.length; at += piece) {
-          crc = missionfixZip.crc32(crc, shifted.subarray(at, at + piece));
+          crc = crc32(crc, shifted.subarray(at, at + piece));
         }
         assert.equal(crc, expected, `from byte ${start}, pieces of ${piece}`);
       }
@@ -590,7 +327,7 @@ describe('what the writer reports and refuses', () => {
     const files = [{name: 'a', blob: inPieces(lopsided(3 << 20), 100000)}, {name: 'b', blob: new Blob([])},
                    {name: 'c', blob: new Blob([lopsided(70000)])}];
     const total = (3 << 20) + 70000;
-    await missionfixZip(files, {date, onProgress: (done, all) => seen.push([done, all])});
+    await makeZip(files, {date, onProgress: (done, all) => seen.push([done, all])});
     assert.deepEqual(seen[0], [0, total]);
     assert.deepEqual(seen.at(-1), [total, total]);
     assert.ok(seen.length > 10, `reported ${seen.length} times, for 33 parts read`);
@@ -601,10 +338,10 @@ describe('what the writer reports and refuses', () => {
 
   test('the same files at the same time give the same bytes', async () => {
     const files = () => [{name: 'a.dat', blob: new Blob([lopsided(300)])}];
-    const first = new Uint8Array(await (await missionfixZip(files(), {date})).arrayBuffer());
-    const second = new Uint8Array(await (await missionfixZip(files(), {date})).arrayBuffer());
+    const first = new Uint8Array(await (await makeZip(files(), {date})).arrayBuffer());
+    const second = new Uint8Array(await (await makeZip(files(), {date})).arrayBuffer());
     assert.deepEqual(first, second);
-    assert.equal((await missionfixZip(files(), {date})).type, 'application/zip');
+    assert.equal((await makeZip(files(), {date})).type, 'application/zip');
   });
 
   // A Blob whose stream fails, or ends short: a File changed or removed once chosen.
@@ -622,20 +359,20 @@ describe('what the writer reports and refuses', () => {
   /** @type {[string, () => Promise<unknown>, RegExp | typeof TypeError][]} */
   const refused = [
     // @ts-expect-error: not a list
-    ['files that are not a list', () => missionfixZip({name: 'a', blob: new Blob([])}), TypeError],
+    ['files that are not a list', () => makeZip({name: 'a', blob: new Blob([])}), TypeError],
     // @ts-expect-error: not a Blob
-    ['a file without a Blob', () => missionfixZip([{name: 'a', blob: 'bytes'}]), TypeError],
+    ['a file without a Blob', () => makeZip([{name: 'a', blob: 'bytes'}]), TypeError],
     // @ts-expect-error: no name
-    ['a file without a name', () => missionfixZip([{blob: new Blob([])}]), TypeError],
-    ['a date that is not one', () => missionfixZip([], {date: new Date(NaN)}), TypeError],
+    ['a file without a name', () => makeZip([{blob: new Blob([])}]), TypeError],
+    ['a date that is not one', () => makeZip([], {date: new Date(NaN)}), TypeError],
     // @ts-expect-error: not a Date
-    ['a date of another kind', () => missionfixZip([], {date: '2025-01-01'}), TypeError],
+    ['a date of another kind', () => makeZip([], {date: '2025-01-01'}), TypeError],
     ['a name longer than 65535 bytes of UTF-8',
-     () => missionfixZip([{name: 'я'.repeat(40000), blob: new Blob([])}]), RangeError],
+     () => makeZip([{name: 'я'.repeat(40000), blob: new Blob([])}]), RangeError],
     ['a file that fails when read',
-     () => missionfixZip([{name: 'a', blob: new FailingBlob(['x'])}]), /the file is gone/],
+     () => makeZip([{name: 'a', blob: new FailingBlob(['x'])}]), /the file is gone/],
     ['a file shorter than its size',
-     () => missionfixZip([{name: 'a', blob: new ShortBlob(['xyz'])}]), /3 bytes gave 2 bytes/],
+     () => makeZip([{name: 'a', blob: new ShortBlob(['xyz'])}]), /3 bytes gave 2 bytes/],
   ];
   for (const [title, write, error] of refused) {
     test(`refuses ${title}`, () => assert.rejects(write, error));
@@ -645,7 +382,7 @@ describe('what the writer reports and refuses', () => {
     /** @type {[number, number][]} */
     const stamps = [];
     for (const when of [new Date(1970, 0, 1), new Date(2200, 5, 5)]) {
-      const zip = await missionfixZip([{name: 'a', blob: new Blob([])}], {date: when});
+      const zip = await makeZip([{name: 'a', blob: new Blob([])}], {date: when});
       const bytes = new Uint8Array(await zip.arrayBuffer());
       const view = new DataView(bytes.buffer);
       stamps.push([view.getUint16(12, true), view.getUint16(10, true)]);
