@@ -11,7 +11,7 @@
 'use strict';
 
 // The code page a Windows in the browser's language would have, from the languages of
-// missionfixCodePages (text/code_pages/code_pages.tsv says how a tag meets them): the page that
+// missionfixCodePages (text/code_pages/README.md says how a tag meets them): the page that
 // lists the tag's language with a part the tag holds (zh-tw for zh-Hant-TW), else the page that
 // lists its language alone (zh), else the page that lists '*'.
 /**

@@ -1,9 +1,9 @@
 // Packs the code-page tables of text/code_pages/ (made from Windows' own conversion; their form
 // is in text/table_code_page.h) into the script the page's worker decodes them from
 // (missionfixCodePageTable in code_pages.js), at build time: the tables of the pages that
-// code_pages.tsv lists, which lie beside it.
+// code_pages.json lists, which lie beside it.
 //
-//   node pack_code_pages.mjs text/code_pages/code_pages.tsv OUTPUT.js
+//   node pack_code_pages.mjs text/code_pages/code_pages.json OUTPUT.js
 //
 // Each page is its data's runs in the order of their bytes, each run three numbers as
 // unsigned LEB128: the bytes' step from the end of the run before, the code point's step from
