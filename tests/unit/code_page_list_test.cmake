@@ -8,13 +8,14 @@ cmake_minimum_required(VERSION 3.25)
 set(module ${CMAKE_CURRENT_LIST_DIR}/../../cmake/code_pages.cmake)
 file(REMOVE_RECURSE ${WORK})
 
+# A page as the list writes it, into the variable named last: LANGUAGES as JSON, without brackets.
 function(page number title locale languages)
-  set(page "{\"code_page\": ${number}, \"title\": \"${title}\", \"wine_locale\": \"${locale}\", ")
-  set(${ARGV4} "${page}\"languages\": [${languages}]}" PARENT_SCOPE)
+  set(page "{\"code_page\": ${number}, \"title\": \"${title}\", \"wine_locale\": \"${locale}\"")
+  set(${ARGV4} "${page}, \"languages\": [${languages}]}" PARENT_SCOPE)
 endfunction()
 page(1252 "Western (1252)" en_US "\"*\"" western)
 page(932 "Japanese (932)" ja_JP "\"ja\"" japanese)
-set(readme "- **Code page.** Choose under *Code page of mission names*\n  (Western 1252,\n  Japanese 932); the")
+set(readme "Choose *Code page of mission names*\n  (Western 1252,\n  Japanese 932).")
 set(failed "")
 
 # A case: the list is in its form, of Western's page and the pages of PAGES (or LIST, as it is);
@@ -58,7 +59,9 @@ function(check name)
   set(failed "${failed} ${name}" PARENT_SCOPE)
 endfunction()
 
-set(agreeing "{\n  \"about\": \"A \\\"list\\\" \\\\ of pages.\",\n  \"pages\": [\n    ${western},\n    ${japanese}\n  ]\n}")
+# The list in its form, escapes in its about, and so with CRLF line ends.
+string(CONCAT agreeing "{\n  \"about\": \"A \\\"list\\\" \\\\ of pages.\",\n  \"pages\": [\n"
+              "    ${western},\n    ${japanese}\n  ]\n}")
 check(agrees LIST "${agreeing}" SAYS "code pages 1252 932$")
 string(REPLACE "\n" "\r\n" crlf "${agreeing}\n")
 check(agrees_with_crlf LIST "${crlf}" SAYS "code pages 1252 932$")
@@ -77,8 +80,9 @@ check(other_text FAILS PAGES "${japanese}" FILES 1252.txt 932.txt notes.txt
 check(other_files_beside PAGES "${japanese}" FILES 1252.txt 932.txt README.md
       SAYS "code pages 1252 932$")
 
-# The list as a whole: JSON, and in the form node reads as CMake does.
-check(not_json FAILS LIST "{\"about\": \"x\",\n  \"pages\": [" SAYS "json: the list: not JSON: .*Line 2")
+# The list as a whole: JSON, and in the form that node reads as CMake does.
+check(not_json FAILS LIST "{\"about\": \"x\",\n  \"pages\": ["
+      SAYS "json: the list: not JSON: .*Line 2")
 check(an_array FAILS LIST "[${western}]" SAYS "json: the list: not an object of about and pages")
 check(another_member FAILS LIST "{\"about\": \"x\", \"page\": []}"
       SAYS "the list: the member 'page' is none of about, pages")
@@ -88,48 +92,62 @@ string(REPLACE "${japanese}\n" "${japanese},\n" trailing_comma "${agreeing}")
 check(trailing_comma FAILS LIST "${trailing_comma}"
       SAYS "json: line 5: not in the list's form, .* the line must be \\{\"code_page\": 932,")
 string(REPLACE "[\n" "[ // the pages\n" comment "${agreeing}")
-check(comment FAILS LIST "${comment}" SAYS "json: line 3: not in the list's form, .* must be \"pages\": \\[ ")
-check(text_after_the_end FAILS LIST "${agreeing}\n{}\n" SAYS "json: line 8: .* must be \\(the end of the list\\)")
+check(comment FAILS LIST "${comment}"
+      SAYS "json: line 3: not in the list's form, .* must be \"pages\": \\[ ")
+check(text_after_the_end FAILS LIST "${agreeing}\n{}\n"
+      SAYS "json: line 8: .* must be \\(the end of the list\\)")
 string(REPLACE ",\n    ${japanese}" ", ${japanese}" one_line "${agreeing}")
 check(two_pages_a_line FAILS LIST "${one_line}" SAYS "json: line 4: not in the list's form")
-check(escaped_letter FAILS PAGES "{\"code_page\": 932, \"title\": \"Jap\\u0061nese (932)\", \"wine_locale\": \"ja_JP\", \"languages\": [\"ja\"]}"
-      SAYS "json: line 5: not in the list's form")
 
 # An entry: the page the fault names, its members and each member's form.
-check(page_not_an_object FAILS PAGES "\"932\"" SAYS "json: page 2: it is of the type STRING, not OBJECT")
-check(member_missing FAILS PAGES "{\"code_page\": 932, \"wine_locale\": \"ja_JP\", \"languages\": [\"ja\"]}"
+check(page_not_an_object FAILS PAGES "\"932\""
+      SAYS "json: page 2: it is of the type STRING, not OBJECT")
+check(member_missing FAILS
+      PAGES "{\"code_page\": 932, \"wine_locale\": \"ja_JP\", \"languages\": [\"ja\"]}"
       SAYS "json: page 2 \\(932\\): has no title")
 check(member_more FAILS PAGES "{\"code_page\": 932, \"name\": \"x\"}"
       SAYS "json: page 2: the member 'name' is none of code_page, title, wine_locale, languages")
-page("\"932\"" "Japanese (932)" ja_JP "\"ja\"" quoted)
-check(number_in_quotes FAILS PAGES "${quoted}" SAYS "page 2: its code_page is of the type STRING, not NUMBER")
-page(932.5 "Japanese (932)" ja_JP "\"ja\"" fraction)
-check(not_a_whole_number FAILS PAGES "${fraction}" SAYS "page 2: the code page 932.5 is not a whole number")
+
+# Japanese's page with the JSON of one MEMBER given, the check stopping with what SAYS says.
+function(check_member name member json says)
+  set(code_page 932)
+  set(title "\"Japanese (932)\"")
+  set(wine_locale "\"ja_JP\"")
+  set(languages "[\"ja\"]")
+  set(${member} "${json}")
+  string(CONCAT page "{\"code_page\": ${code_page}, \"title\": ${title}, "
+                "\"wine_locale\": ${wine_locale}, \"languages\": ${languages}}")
+  check(${name} FAILS SAYS "${says}" PAGES "${page}")
+  set(failed "${failed}" PARENT_SCOPE)
+endfunction()
+check_member(number_in_quotes code_page "\"932\""
+             "page 2: its code_page is of the type STRING, not NUMBER")
+check_member(not_a_whole_number code_page 932.5
+             "page 2: the code page 932.5 is not a whole number")
+check_member(title_without_number title "\"Japanese\""
+             "page 2 \\(932\\): the title 'Japanese' is not a name")
+check_member(title_of_another_number title "\"Japanese (936)\"" "a blank and \\(932\\)")
+check_member(title_with_a_quote title "\"Jap'anese (932)\"" "the title 'Jap'anese \\(932\\)'")
+check_member(escaped_letter title "\"Jap\\u0061nese (932)\"" "json: line 5: not in the list's form")
+check_member(locale_of_a_tag wine_locale "\"ja-JP\""
+             "page 2 \\(932\\): the wine locale 'ja-JP' is not")
+check_member(languages_not_a_list languages "\"ja\""
+             "its languages is of the type STRING, not ARRAY")
+check_member(no_language languages "[]" "page 2 \\(932\\): lists no language")
+check_member(language_not_a_string languages "[\"ja\", 7]"
+             "its language 2 is of the type NUMBER, not STRING")
+check_member(language_in_capitals languages "[\"JA\"]" "the language 'JA' is not")
+check_member(language_of_two_parts languages "[\"ja-jp-x\"]" "the language 'ja-jp-x' is not")
+check_member(star_twice languages "[\"ja\", \"*\"]"
+             "page 2 \\(932\\): the language \\* is listed twice")
+
+# Across the pages.
 page(932 "Japanese (932)" ja_JP "\"ko\"" again)
-check(listed_twice FAILS PAGES "${japanese}" "${again}" SAYS "page 3 \\(932\\): code page 932 is listed twice")
-page(932 "Japanese" ja_JP "\"ja\"" untitled)
-check(title_without_number FAILS PAGES "${untitled}" SAYS "page 2 \\(932\\): the title 'Japanese' is not a name")
-page(932 "Japanese (936)" ja_JP "\"ja\"" other)
-check(title_of_another_number FAILS PAGES "${other}" SAYS "a blank and \\(932\\)")
-page(932 "Jap'anese (932)" ja_JP "\"ja\"" quote)
-check(title_with_a_quote FAILS PAGES "${quote}" SAYS "the title 'Jap'anese \\(932\\)'")
-page(932 "Japanese (932)" ja-JP "\"ja\"" tag)
-check(locale_of_a_tag FAILS PAGES "${tag}" SAYS "page 2 \\(932\\): the wine locale 'ja-JP' is not")
-set(spoken "{\"code_page\": 932, \"title\": \"Japanese (932)\", \"wine_locale\": \"ja_JP\", \"languages\": \"ja\"}")
-check(languages_not_a_list FAILS PAGES "${spoken}" SAYS "its languages is of the type STRING, not ARRAY")
-page(932 "Japanese (932)" ja_JP "" silent)
-check(no_language FAILS PAGES "${silent}" SAYS "page 2 \\(932\\): lists no language")
-page(932 "Japanese (932)" ja_JP "\"ja\", 7" numbered)
-check(language_not_a_string FAILS PAGES "${numbered}" SAYS "its language 2 is of the type NUMBER, not STRING")
-page(932 "Japanese (932)" ja_JP "\"JA\"" capitals)
-check(language_in_capitals FAILS PAGES "${capitals}" SAYS "the language 'JA' is not")
-page(932 "Japanese (932)" ja_JP "\"ja-jp-x\"" parts)
-check(language_of_two_parts FAILS PAGES "${parts}" SAYS "the language 'ja-jp-x' is not")
+check(listed_twice FAILS PAGES "${japanese}" "${again}"
+      SAYS "page 3 \\(932\\): code page 932 is listed twice")
 page(936 "Simplified Chinese (936)" zh_CN "\"zh\", \"ja\"" chinese)
 check(language_of_two_pages FAILS PAGES "${japanese}" "${chinese}" FILES 1252.txt 932.txt 936.txt
       SAYS "page 3 \\(936\\): the language ja is listed twice")
-page(932 "Japanese (932)" ja_JP "\"ja\", \"*\"" star)
-check(star_twice FAILS PAGES "${star}" SAYS "page 2 \\(932\\): the language \\* is listed twice")
 page(1252 "Western (1252)" en_US "\"en\"" english)
 check(no_star FAILS LIST "{\"about\": \"x\", \"pages\": [${english}, ${japanese}]}"
       SAYS "the list: no page has the language \\*")
@@ -138,8 +156,9 @@ check(no_star FAILS LIST "{\"about\": \"x\", \"pages\": [${english}, ${japanese}
 check(readme_agrees PAGES "${japanese}" README "${readme}"
       SAYS "names the code pages of .*code_pages.json$")
 string(REPLACE ",\n  Japanese 932" "" short "${readme}")
-check(readme_without_a_page FAILS PAGES "${japanese}" README "${short}"
-      SAYS "README.md: the code pages after \\*Code page of mission names\\* are \\(Western 1252\\), but .* lists \\(Western 1252, Japanese 932\\)")
+string(CONCAT says "README.md: the code pages after \\*Code page of mission names\\* are "
+              "\\(Western 1252\\), but .* lists \\(Western 1252, Japanese 932\\)")
+check(readme_without_a_page FAILS PAGES "${japanese}" README "${short}" SAYS "${says}")
 string(REPLACE "Western 1252,\n  Japanese 932" "Japanese 932, Western 1252" reordered "${readme}")
 check(readme_in_another_order FAILS PAGES "${japanese}" README "${reordered}"
       SAYS "are \\(Japanese 932, Western 1252\\), but")
