@@ -13,14 +13,14 @@
 //
 // WINE_RUN (the one file that starts a 32-bit Windows program) and WINE_DESCRIPTION come from
 // scripts/wine-setup.sh, as at the end of scripts/test-windows.sh. Wine takes the ANSI code page
-// from the Unix locale: each code page's is the one text/code_pages/code_pages.tsv gives it, and
+// from the Unix locale: each code page's is the one text/code_pages/code_pages.json gives it, and
 // a code page whose locale cannot be made here is left out of the file and named as skipped.
 // Exit status 0 when the page and the program agree, 1 otherwise.
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {readCodePageList} from '../web/code_page_list.mjs';
+import {readCodePageList} from '../web/build/code_page_list.mjs';
 import {resultLineOf} from '../web/test/result_line.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -44,7 +44,7 @@ if (wineRun === '') {
 }
 
 // The locale of each code page, from the list of the pages the page offers.
-const list = path.join(root, 'text/code_pages/code_pages.tsv');
+const list = path.join(root, 'text/code_pages/code_pages.json');
 let localeOf;
 try {
   localeOf = new Map(readCodePageList(list).map(({codePage, locale}) => [codePage, locale]));

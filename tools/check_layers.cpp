@@ -1,15 +1,15 @@
-// check-layers: checks every #include of the program's folders against the layers that
-// docs/DEVELOPING.md states in its "Layout" table, and names each include that breaks them.
+// check-layers: checks the program's folders against the layers that tools/layers.txt states:
+// every source folder has its row and every row its folder, every #include keeps to its file's
+// layer, and docs/DEVELOPING.md's Layout table says what the rows say. Each fault is a line of
+// its own, naming the folder, or the file and line.
 //
-//   check-layers ROOT      (ROOT: the source tree, holding docs/DEVELOPING.md)
+//   check-layers ROOT      (ROOT: the source tree, holding tools/layers.txt)
 //
-// Exit status 0 when every include keeps to its folder's rule, 1 when one does not, 2 when
-// the table cannot be read.
+// Exit status 0 when the tree keeps to its layers, 1 when it does not, 2 when the rules or the
+// guide cannot be read.
 #include "tools/layer_check.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 int main(int argc, char** argv) {
     using namespace missionfix::layers;
@@ -18,22 +18,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    std::ifstream guideFile(root / "docs" / "DEVELOPING.md");
-    std::stringstream guide;
-    guide << guideFile.rdbuf();
-    const std::optional<Rules> rules = readRules(guide.str());
-    if (!guideFile || !rules) {
-        std::cerr << "check-layers: no Layout table in " << (root / "docs" / "DEVELOPING.md")
-                  << "\n";
+    const std::optional<TreeCheck> check = checkTree(root);
+    if (!check) {
+        std::cerr << "check-layers: cannot read " << (root / kRulesFile) << " and "
+                  << (root / kGuideFile) << "\n";
         return 2;
     }
-    const std::vector<Violation> violations = checkTree(root, *rules);
-    for (const Violation& violation : violations) {
-        std::cerr << violation.message << "\n";
+    for (const std::string& fault : check->faults) {
+        std::cerr << fault << "\n";
     }
-    std::cout << "check-layers: " << rules->size() << " folders, "
-              << (violations.empty() ? "every include keeps to its layer"
-                                     : std::to_string(violations.size()) + " breaking their layer")
+    std::cout << "check-layers: " << check->layers << " layers, " << check->sources
+              << " source files: "
+              << (check->faults.empty() ? "the tree keeps to its layers"
+                                        : std::to_string(check->faults.size()) +
+                                              (check->faults.size() == 1 ? " fault" : " faults"))
               << "\n";
-    return violations.empty() ? 0 : 1;
+    return check->faults.empty() ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // code-page-tables: writes the data of text/code_pages/ (text/table_code_page.h says its form)
 // from Windows' own conversion, as the program converts: for each page the page offers (listed in
-// text/code_pages/code_pages.tsv, which the build writes into code_page_list.h), every
+// text/code_pages/code_pages.json, which the build writes into code_page_list.h), every
 // code point of the Basic Multilingual Plane through platform::windowsCodePage(number), which is
 // WideCharToMultiByte with WC_NO_BEST_FIT_CHARS, one character at a time.
 //

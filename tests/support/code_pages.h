@@ -1,5 +1,5 @@
 // Code pages for the tests, so that the rules over them run on any machine:
-//   - the pages of the data of text/code_pages/ (those its code_pages.tsv lists), made from
+//   - the pages of the data of text/code_pages/ (those its code_pages.json lists), made from
 //     Windows' own conversion and read here as the page's core reads them
 //     (text/table_code_page.h): 1252 is the ANSI code page of Western Windows systems (and of
 //     wine in an English locale), which the end-to-end tests expect of the Windows program;
@@ -20,7 +20,7 @@
 
 namespace missionfix::testing {
 
-// The code-page numbers text/code_pages/code_pages.tsv lists, whose data is there, in the order
+// The code-page numbers text/code_pages/code_pages.json lists, whose data is there, in the order
 // the page offers them.
 const std::vector<unsigned>& dataCodePageNumbers();
 // The path of that page's data file.

@@ -4,7 +4,7 @@
 // of the site form (the same, with the site's script), which make_site.mjs makes the site of.
 //
 //   node make_page.mjs --core missionfix-web.js --wasm missionfix-web.wasm \
-//       --code-pages text/code_pages/code_pages.tsv --version VERSION \
+//       --code-pages text/code_pages/code_pages.json --version VERSION \
 //       --out missionfix.html [--site-page missionfix-site.html]
 //
 // The scripts are ES modules bundled by esbuild (bundle.mjs), each from an entry that hands them

@@ -1,7 +1,7 @@
 // @ts-check
 // Packs the code-page tables of text/code_pages/ (made from Windows' own conversion; their form
 // is in text/table_code_page.h) for the page's worker (worker/code_page_tables.js unpacks them),
-// at build time: the tables of the pages that code_pages.tsv lists, which lie beside it.
+// at build time: the tables of the pages that code_pages.json lists, which lie beside it.
 //
 // Each page is its data's runs in the order of their bytes, each run three numbers as
 // unsigned LEB128: the bytes' step from the end of the run before, the code point's step from

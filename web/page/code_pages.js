@@ -1,5 +1,5 @@
 // @ts-check
-// The ANSI code pages the page offers (their one list, text/code_pages/code_pages.tsv, which the
+// The ANSI code pages the page offers (their one list, text/code_pages/code_pages.json, which the
 // build hands to the page's script): their titles, and the page a Windows in the browser's
 // language would have.
 
@@ -28,7 +28,7 @@ export class CodePages {
 
   /**
    * The code page of a browser's language, from the languages each page lists
-   * (code_pages.tsv says how a tag meets them): the page that lists the tag's language with a
+   * (text/code_pages/README.md says how a tag meets them): the page that lists the tag's language with a
    * part the tag holds (zh-tw for zh-Hant-TW), else the page that lists its language alone (zh),
    * else the page that lists '*'.
    * @param {string | null | undefined} language

@@ -23,16 +23,25 @@ function lookupOver(pages) {
   return (language) => codePages.ofLanguage(language);
 }
 
+/**
+ * A list's text with these pages, as text/code_pages/code_pages.json is written.
+ * @param {[number, string, string, string[]][]} pages
+ */
+function listOf(pages) {
+  return JSON.stringify({about: 'the list', pages: pages.map(
+    ([codePage, title, locale, languages]) =>
+      ({code_page: codePage, title, wine_locale: locale, languages}))}, null, 2);
+}
+
 // Simplified Chinese before Traditional, so that a part wins over the language alone wherever
 // its page stands; the default not first.
-const rulesList = parseCodePageList([
-  'code_page\ttitle\twine_locale\tlanguages',
-  '1251\tCyrillic (1251)\tru_RU\tru uk',
-  '936\tSimplified Chinese (936)\tzh_CN\tzh',
-  '1252\tWestern (1252)\ten_US\t*',
-  '950\tTraditional Chinese (950)\tzh_TW\tzh-tw zh-hant',
-  '932\tJapanese (932)\tja_JP\tja',
-].join('\n'), 'rules');
+const rulesList = parseCodePageList(listOf([
+  [1251, 'Cyrillic (1251)', 'ru_RU', ['ru', 'uk']],
+  [936, 'Simplified Chinese (936)', 'zh_CN', ['zh']],
+  [1252, 'Western (1252)', 'en_US', ['*']],
+  [950, 'Traditional Chinese (950)', 'zh_TW', ['zh-tw', 'zh-hant']],
+  [932, 'Japanese (932)', 'ja_JP', ['ja']],
+]), 'rules');
 
 /** @type {[string | null | undefined, number, string][]} */
 const rules = [
@@ -67,8 +76,8 @@ test('a tag gives the page of a part it holds, else of its language, else of *',
 });
 
 // qaa is kept for local use: no browser is in that language, and no list should name it.
-test('each language of text/code_pages/code_pages.tsv gives its page, and qaa that of *', () => {
-  const pages = readCodePageList(join(root, 'text/code_pages/code_pages.tsv'));
+test('each language of text/code_pages/code_pages.json gives its page, and qaa that of *', () => {
+  const pages = readCodePageList(join(root, 'text/code_pages/code_pages.json'));
   const lookup = lookupOver(pages);
   for (const {codePage, languages} of pages) {
     for (const language of languages) {
@@ -79,24 +88,30 @@ test('each language of text/code_pages/code_pages.tsv gives its page, and qaa th
   }
 });
 
-test('a list with CRLF line ends reads as with LF', () => {
-  const lines = ['# the list', 'code_page\ttitle\twine_locale\tlanguages',
-                 '932\tJapanese (932)\tja_JP\tja zh-tw'];
-  const read =
-    [{codePage: 932, title: 'Japanese (932)', locale: 'ja_JP', languages: ['ja', 'zh-tw']}];
-  assert.deepEqual(parseCodePageList(lines.join('\n'), 'list'), read);
-  assert.deepEqual(parseCodePageList(lines.join('\r\n'), 'list'), read);
+test('a list is read in its order, with CRLF line ends as with LF', () => {
+  const list = listOf([[932, 'Japanese (932)', 'ja_JP', ['ja', 'zh-tw']],
+                       [1252, 'Western (1252)', 'en_US', ['*']]]);
+  const read = [{codePage: 932, title: 'Japanese (932)', locale: 'ja_JP', languages: ['ja', 'zh-tw']},
+                {codePage: 1252, title: 'Western (1252)', locale: 'en_US', languages: ['*']}];
+  assert.deepEqual(parseCodePageList(list, 'list'), read);
+  assert.deepEqual(parseCodePageList(list.replace(/\n/g, '\r\n'), 'list'), read);
 });
 
-test('a line of the wrong form is named', () => {
-  const head = 'code_page\ttitle\twine_locale\tlanguages';
-  /** @type {[string[], RegExp][]} */
+test('a list that is not JSON, or a page of the wrong form, is named', () => {
+  const page = {code_page: 932, title: 'Japanese (932)', wine_locale: 'ja_JP', languages: ['ja']};
+  /** @type {[string, RegExp][]} */
   const cases = [
-    [['code_page title wine_locale languages'], /list:1: not the head/],
-    [[head, '# a comment', '1252\tWestern (1252)\ten_US'], /list:3: 3 fields, not 4/],
-    [[head, '1252 \tWestern (1252)\ten_US\t*'], /list:2: the code page is not a number/],
+    ['{"pages": [', /Error: list: not JSON: /],
+    ['{"pages": [{"code_page": 932},]}', /Error: list: not JSON: /],
+    ['{"about": "x"}', /Error: list: no array of pages$/],
+    [JSON.stringify({pages: [page, {...page, code_page: '936'}]}), /Error: list: page 2: not a code_page/],
+    [JSON.stringify({pages: [page, {...page, code_page: 93.6}]}), /Error: list: page 2: not a code_page/],
+    [JSON.stringify({pages: [{...page, title: undefined}]}), /Error: list: page 1: not a code_page/],
+    [JSON.stringify({pages: [{...page, languages: 'ja'}]}), /Error: list: page 1: not a code_page/],
+    [JSON.stringify({pages: [{...page, languages: ['ja', 7]}]}), /Error: list: page 1: not a code_page/],
+    [JSON.stringify({pages: ['932']}), /Error: list: page 1: not a code_page/],
   ];
-  for (const [lines, message] of cases) {
-    assert.throws(() => parseCodePageList(lines.join('\n'), 'list'), message, lines.join(' / '));
+  for (const [text, message] of cases) {
+    assert.throws(() => parseCodePageList(text, 'list'), message, text);
   }
 });
