@@ -35,8 +35,9 @@ DIST ?= dist
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
-# The Windows build draws the program's icon with a tool built for this machine, by g++.
-WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-i686
+# The Windows build draws the program's icon with a tool built for this machine, by g++ with
+# zlib's headers.
+WINDOWS_PACKAGES = cmake make g++ zlib1g-dev g++-mingw-w64-i686
 # wine32's loader runs the program (under qemu where the kernel runs no 32-bit code; a qemu new
 # enough for it comes from Debian's backports, see scripts/wine-setup.sh), wine64 runs wine's
 # own services; the tests run wine in UTF-8 locales that `locales` makes; jq reads GoogleTest's
@@ -48,11 +49,11 @@ WINDOWS_CHECK_PACKAGES = icoutils libxml2-utils python3-pefile
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 # Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
-# node finds only through NODE_PATH; g++ builds make-icon for this machine, which draws the icons
-# of the page's site form. The page's tests drive Debian's chromium and firefox-esr with
-# puppeteer-core from npm (web/test/package-lock.json), and WebKitGTK's MiniBrowser under Xvfb
-# with webkit2gtk-driver.
-WEB_PACKAGES = cmake make g++ emscripten node-acorn
+# node finds only through NODE_PATH; g++ builds make-icon for this machine, with zlib's headers,
+# which draws the icons of the page's site form. The page's tests drive Debian's chromium and
+# firefox-esr with puppeteer-core from npm (web/test/package-lock.json), and WebKitGTK's
+# MiniBrowser under Xvfb with webkit2gtk-driver.
+WEB_PACKAGES = cmake make g++ zlib1g-dev emscripten node-acorn
 WEB_TEST_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
@@ -61,9 +62,11 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 all: build
 
-# pandoc makes README.txt of the Windows archive (scripts/readme-text.sh), which make test checks.
+# zlib's headers build make-icon (tools/icon_tool.cmake), whose PNG files Python's zlib reads
+# back; pandoc makes README.txt of the Windows archive (scripts/readme-text.sh), which make test
+# checks.
 deps:
-	@bash scripts/ensure-packages.sh cmake make g++ libgtest-dev pandoc
+	@bash scripts/ensure-packages.sh cmake make g++ libgtest-dev zlib1g-dev python3 pandoc
 
 build: deps
 	cmake -S . -B $(BUILD) -DMISSIONFIX_WERROR=ON
