@@ -48,7 +48,7 @@ std::string longFolders() {
 struct NameCase : NamedRow {
     std::string mission;         // with '/' between folders
     std::string windowsRepaired; // the repaired copy the Windows program writes
-    std::string posixRepaired;   // the one a POSIX program writes, counting the name in bytes
+    std::string posixRepaired;   // the one a POSIX program writes, in characters of UTF-8
     std::string missionName;     // the mission name, before the code page and the cut at 32
 };
 
@@ -74,26 +74,61 @@ TEST_P(AnyName, IsRepairedWithTheNameAsItsBytes) {
 }
 
 // On Windows "the last two characters" of a name the code page cannot hold are two
-// characters, a surrogate pair counting as one; on POSIX systems names are bytes.
+// characters, a surrogate pair counting as one; on POSIX systems names are bytes, and their
+// last two characters those of UTF-8, whatever bytes each takes.
 INSTANTIATE_TEST_SUITE_P(
     Table, AnyName,
-    ::testing::Values(NameCase{"CyrillicFolder", "Карты/hill.dat", "Карты/hill.dat._at",
-                               "Карты/hill.dat._at", "Карты/hill"},
-                      NameCase{"EmojiAndBlankInFolder", "my 🗺 maps/hill.dat",
-                               "my 🗺 maps/hill.dat._at", "my 🗺 maps/hill.dat._at",
-                               "my 🗺 maps/hill"},
-                      NameCase{"IdeographicSpaceIsNoSeparator", "my\u3000map.dat",
-                               "my\u3000map.dat._at", "my\u3000map.dat._at", "my\u3000map"},
-                      NameCase{"CodePageCharactersKeepTheirBytes", "José/Café.dat",
-                               "José/Café.dat._at", "José/Café.dat._at", "José/Café"},
-                      NameCase{"LastTwoCharactersBeyondTheCodePage", "Łódź", "Łódź._dź",
-                               "Łódź._\xC5\xBA", "Łódź"},
-                      NameCase{"SurrogatePairIsOneCharacter", "🗺🗺", "🗺🗺._🗺🗺",
-                               "🗺🗺._\x97\xBA", "🗺🗺"},
-                      NameCase{"PathLongerThanWindowsOldLimit", longFolders() + "/hill.dat",
-                               longFolders() + "/hill.dat._at", longFolders() + "/hill.dat._at",
-                               longFolders() + "/hill"}),
+    ::testing::Values(
+        NameCase{"CyrillicFolder", "Карты/hill.dat", "Карты/hill.dat._at", "Карты/hill.dat._at",
+                 "Карты/hill"},
+        NameCase{"EmojiAndBlankInFolder", "my 🗺 maps/hill.dat", "my 🗺 maps/hill.dat._at",
+                 "my 🗺 maps/hill.dat._at", "my 🗺 maps/hill"},
+        NameCase{"IdeographicSpaceIsNoSeparator", "my\u3000map.dat", "my\u3000map.dat._at",
+                 "my\u3000map.dat._at", "my\u3000map"},
+        NameCase{"CodePageCharactersKeepTheirBytes", "José/Café.dat", "José/Café.dat._at",
+                 "José/Café.dat._at", "José/Café"},
+        NameCase{"LastTwoCharactersBeyondTheCodePage", "Łódź", "Łódź._dź", "Łódź._dź", "Łódź"},
+        NameCase{"TwoByteCharacterInUtf8OneInTheCodePage", "Straße", "Straße._ße", "Straße._ße",
+                 "Straße"},
+        NameCase{"ThreeByteCharacters", "maps/地図", "maps/地図._地図", "maps/地図._地図",
+                 "maps/地図"},
+        NameCase{"SurrogatePairIsOneCharacter", "🗺🗺", "🗺🗺._🗺🗺",
+                 "🗺🗺._🗺🗺", "🗺🗺"},
+        NameCase{"PathLongerThanWindowsOldLimit", longFolders() + "/hill.dat",
+                 longFolders() + "/hill.dat._at", longFolders() + "/hill.dat._at",
+                 longFolders() + "/hill"}),
     ByName());
+
+struct BytesNameCase : NamedRow {
+    std::string mission;
+    std::string repaired;
+};
+
+// A POSIX name need not be UTF-8: where its bytes are no valid UTF-8 character, each counts as
+// a character by itself for the repaired copy's name, and the "NAME" chunk keeps them all.
+class NameNotUtf8 : public NamesRun, public ::testing::WithParamInterface<BytesNameCase> {};
+
+TEST_P(NameNotUtf8, EndsTheRepairedNameInItsBytes) {
+    if (testingWindowsProgram()) {
+        GTEST_SKIP() << "the program under test is a Windows program: its names are UTF-16, and "
+                        "wine hands it UTF-8 names only";
+    }
+    const BytesNameCase& c = GetParam();
+    repairsTo(MissionParts{}, c.mission, c.repaired, c.mission);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NameNotUtf8,
+                         ::testing::Values(BytesNameCase{"Latin1",
+                                                         "Stra\xDF"
+                                                         "e",
+                                                         "Stra\xDF"
+                                                         "e._\xDF"
+                                                         "e"},
+                                           BytesNameCase{"CutCharacterAtTheEnd", "地図\xE5\x9B",
+                                                         "地図\xE5\x9B._\xE5\x9B"},
+                                           BytesNameCase{"InvalidByteAfterACharacter", "地\xFF",
+                                                         "地\xFF._地\xFF"}),
+                         ByName());
 
 TEST_F(NamesRun, FullPathLongerThanWindowsOldLimit) {
     const std::string name = longFolders() + "/Łódź.dat";
