@@ -62,17 +62,27 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 all: build
 
-# zlib's headers build make-icon (tools/icon_tool.cmake), whose PNG files Python's zlib reads
-# back; pandoc makes README.txt of the Windows archive (scripts/readme-text.sh), which make test
-# checks.
+# The program's build needs a C++ compiler, CMake and make, and nothing else: `make demo`
+# installs only these. A build with the tests adds GoogleTest, zlib's headers for make-icon
+# (tools/icon_tool.cmake), and Python, whose zlib reads make-icon's PNG files back.
+PROGRAM_PACKAGES = cmake make g++
+TEST_BUILD_PACKAGES = $(PROGRAM_PACKAGES) libgtest-dev zlib1g-dev python3
+
 deps:
-	@bash scripts/ensure-packages.sh cmake make g++ libgtest-dev zlib1g-dev python3 pandoc
+	@bash scripts/ensure-packages.sh $(TEST_BUILD_PACKAGES)
 
 build: deps
-	cmake -S . -B $(BUILD) -DMISSIONFIX_WERROR=ON
+	cmake -S . -B $(BUILD) -DMISSIONFIX_WERROR=ON -DMISSIONFIX_TESTS=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
-demo: build
+# The program and the sample generator alone, in the folder `make test` builds in: a folder not
+# configured yet is configured without the tests (which `make test` then turns on), one that is
+# keeps its configuration.
+demo:
+	@bash scripts/ensure-packages.sh $(PROGRAM_PACKAGES)
+	cmake -S . -B $(BUILD) -DMISSIONFIX_WERROR=ON \
+	    $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DMISSIONFIX_TESTS=OFF)
+	cmake --build $(BUILD) -j$(JOBS) --target missionfix make-mission
 	@rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	$(BUILD)/tools/make-mission $(BUILD)/demo/hill.dat
 	cd $(BUILD)/demo && ../missionfix hill.dat </dev/null
@@ -80,7 +90,9 @@ demo: build
 	@echo "repaired copy: $(BUILD)/demo/hill.dat._at"
 	@echo "land picture:  $(BUILD)/demo/hill.dat.bmp"
 
+# pandoc makes README.txt of the Windows archive (scripts/readme-text.sh), which a test checks.
 test: build check-shell
+	@bash scripts/ensure-packages.sh pandoc
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 
