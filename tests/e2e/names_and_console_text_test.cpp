@@ -47,7 +47,8 @@ std::string longFolders() {
 
 struct NameCase : NamedRow {
     std::string mission;         // with '/' between folders
-    std::string windowsRepaired; // the repaired copy the Windows program writes
+    std::string windowsRepaired; // the repaired copy the Windows program writes; none for a
+                                 // name that is no UTF-8, which only a POSIX system has
     std::string posixRepaired;   // the one a POSIX program writes, in characters of UTF-8
     std::string missionName;     // the mission name, before the code page and the cut at 32
 };
@@ -60,6 +61,10 @@ TEST_P(AnyName, IsRepairedWithTheNameInTheCodePage) {
                         "with no code page between (IsRepairedWithTheNameAsItsBytes)";
     }
     const NameCase& c = GetParam();
+    if (c.windowsRepaired.empty()) {
+        GTEST_SKIP() << "the name is no UTF-8: Windows names are UTF-16, and wine hands the "
+                        "program UTF-8 names only";
+    }
     repairsTo(MissionParts{}, c.mission, c.windowsRepaired,
               inAnsiCodePage(programPath(c.missionName)));
 }
@@ -75,7 +80,9 @@ TEST_P(AnyName, IsRepairedWithTheNameAsItsBytes) {
 
 // On Windows "the last two characters" of a name the code page cannot hold are two
 // characters, a surrogate pair counting as one; on POSIX systems names are bytes, and their
-// last two characters those of UTF-8, whatever bytes each takes.
+// last two characters those of UTF-8, whatever bytes each takes. A POSIX name need not be
+// UTF-8: where its bytes are no valid UTF-8 character, each counts as a character by itself,
+// and the "NAME" chunk keeps them all.
 INSTANTIATE_TEST_SUITE_P(
     Table, AnyName,
     ::testing::Values(
@@ -94,41 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "maps/地図"},
         NameCase{"SurrogatePairIsOneCharacter", "🗺🗺", "🗺🗺._🗺🗺",
                  "🗺🗺._🗺🗺", "🗺🗺"},
+        NameCase{"Latin1IsNoUtf8", "maps/Gr\xFC\xDF", "", "maps/Gr\xFC\xDF._\xFC\xDF",
+                 "maps/Gr\xFC\xDF"},
+        NameCase{"CutCharacterAtTheEnd", "地図\xE5\x9B", "", "地図\xE5\x9B._\xE5\x9B",
+                 "地図\xE5\x9B"},
+        NameCase{"InvalidByteAfterACharacter", "地\xFF", "", "地\xFF._地\xFF", "地\xFF"},
         NameCase{"PathLongerThanWindowsOldLimit", longFolders() + "/hill.dat",
                  longFolders() + "/hill.dat._at", longFolders() + "/hill.dat._at",
                  longFolders() + "/hill"}),
     ByName());
-
-struct BytesNameCase : NamedRow {
-    std::string mission;
-    std::string repaired;
-};
-
-// A POSIX name need not be UTF-8: where its bytes are no valid UTF-8 character, each counts as
-// a character by itself for the repaired copy's name, and the "NAME" chunk keeps them all.
-class NameNotUtf8 : public NamesRun, public ::testing::WithParamInterface<BytesNameCase> {};
-
-TEST_P(NameNotUtf8, EndsTheRepairedNameInItsBytes) {
-    if (testingWindowsProgram()) {
-        GTEST_SKIP() << "the program under test is a Windows program: its names are UTF-16, and "
-                        "wine hands it UTF-8 names only";
-    }
-    const BytesNameCase& c = GetParam();
-    repairsTo(MissionParts{}, c.mission, c.repaired, c.mission);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, NameNotUtf8,
-                         ::testing::Values(BytesNameCase{"Latin1",
-                                                         "Stra\xDF"
-                                                         "e",
-                                                         "Stra\xDF"
-                                                         "e._\xDF"
-                                                         "e"},
-                                           BytesNameCase{"CutCharacterAtTheEnd", "地図\xE5\x9B",
-                                                         "地図\xE5\x9B._\xE5\x9B"},
-                                           BytesNameCase{"InvalidByteAfterACharacter", "地\xFF",
-                                                         "地\xFF._地\xFF"}),
-                         ByName());
 
 TEST_F(NamesRun, FullPathLongerThanWindowsOldLimit) {
     const std::string name = longFolders() + "/Łódź.dat";

@@ -12,6 +12,7 @@
 //   entries          4 bytes: the palette's length, 1 to 256
 //   palette          3 bytes an entry: red, green, blue
 //   pixels           side x side bytes, palette indices, top row first
+#include "tests/support/temp_dir.h"
 #include "text/little_endian.h"
 #include "tools/icon_picture.h"
 #include "tools/png_file.h"
@@ -19,7 +20,6 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -75,15 +75,9 @@ std::vector<std::byte> pixelsFile(const IconImage& image) {
     return out;
 }
 
-bool write(const std::filesystem::path& path, const std::vector<std::byte>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        std::cerr << "png-cases: cannot write " << path << "\n";
-    }
-    return static_cast<bool>(file);
+void write(const std::filesystem::path& path, const std::vector<std::byte>& bytes) {
+    missionfix::testing::writeFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 int usage() {
@@ -100,11 +94,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path folder(arguments[1]);
         for (const Case& c : kCases) {
             const IconImage image = imageOf(c);
-            if (!write(folder / (std::string(c.name) + ".png"),
-                       missionfix::icons::pngFile(image)) ||
-                !write(folder / (std::string(c.name) + ".pixels"), pixelsFile(image))) {
-                return 1;
-            }
+            write(folder / (std::string(c.name) + ".png"), missionfix::icons::pngFile(image));
+            write(folder / (std::string(c.name) + ".pixels"), pixelsFile(image));
         }
         return 0;
     }
@@ -115,7 +106,8 @@ int main(int argc, char** argv) {
         if (error != std::errc{} || end != given.data() + given.size() || side < 1) {
             return usage();
         }
-        return write(arguments[2], pixelsFile(missionfix::icons::drawProgramIcon(side))) ? 0 : 1;
+        write(arguments[2], pixelsFile(missionfix::icons::drawProgramIcon(side)));
+        return 0;
     }
     return usage();
 }
