@@ -35,8 +35,9 @@ DIST ?= dist
 JOBS ?= 2
 FUZZ_SECONDS ?= 60
 TEST_FUZZ_SECONDS ?= 20
-# The Windows build draws the program's icon with a tool built for this machine, by g++.
-WINDOWS_PACKAGES = cmake make g++ g++-mingw-w64-i686
+# The Windows build draws the program's icon with a tool built for this machine, by g++ with
+# zlib's headers.
+WINDOWS_PACKAGES = cmake make g++ zlib1g-dev g++-mingw-w64-i686
 # wine32's loader runs the program (under qemu where the kernel runs no 32-bit code; a qemu new
 # enough for it comes from Debian's backports, see scripts/wine-setup.sh), wine64 runs wine's
 # own services; the tests run wine in UTF-8 locales that `locales` makes; jq reads GoogleTest's
@@ -48,11 +49,11 @@ WINDOWS_CHECK_PACKAGES = icoutils libxml2-utils python3-pefile
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 # Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
-# node finds only through NODE_PATH; g++ builds make-icon for this machine, which draws the icons
-# of the page's site form. The page's tests drive Debian's chromium and firefox-esr with
-# puppeteer-core from npm (web/test/package-lock.json), and WebKitGTK's MiniBrowser under Xvfb
-# with webkit2gtk-driver.
-WEB_PACKAGES = cmake make g++ emscripten node-acorn
+# node finds only through NODE_PATH; g++ builds make-icon for this machine, with zlib's headers,
+# which draws the icons of the page's site form. The page's tests drive Debian's chromium and
+# firefox-esr with puppeteer-core from npm (web/test/package-lock.json), and WebKitGTK's
+# MiniBrowser under Xvfb with webkit2gtk-driver.
+WEB_PACKAGES = cmake make g++ zlib1g-dev emscripten node-acorn
 WEB_TEST_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
@@ -61,15 +62,27 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 
 all: build
 
-# pandoc makes README.txt of the Windows archive (scripts/readme-text.sh), which make test checks.
+# The program's build needs a C++ compiler, CMake and make, and nothing else: `make demo`
+# installs only these. A build with the tests adds GoogleTest, zlib's headers for make-icon
+# (tools/icon_tool.cmake), and Python, whose zlib reads make-icon's PNG files back.
+PROGRAM_PACKAGES = cmake make g++
+TEST_BUILD_PACKAGES = $(PROGRAM_PACKAGES) libgtest-dev zlib1g-dev python3
+
 deps:
-	@bash scripts/ensure-packages.sh cmake make g++ libgtest-dev pandoc
+	@bash scripts/ensure-packages.sh $(TEST_BUILD_PACKAGES)
 
 build: deps
-	cmake -S . -B $(BUILD) -DMISSIONFIX_WERROR=ON
+	cmake -S . -B $(BUILD) -DMISSIONFIX_WERROR=ON -DMISSIONFIX_TESTS=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
-demo: build
+# The program and the sample generator alone, in the folder `make test` builds in: a folder not
+# configured yet is configured without the tests (which `make test` then turns on), one that is
+# keeps its configuration.
+demo:
+	@bash scripts/ensure-packages.sh $(PROGRAM_PACKAGES)
+	cmake -S . -B $(BUILD) -DMISSIONFIX_WERROR=ON \
+	    $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DMISSIONFIX_TESTS=OFF)
+	cmake --build $(BUILD) -j$(JOBS) --target missionfix make-mission
 	@rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	$(BUILD)/tools/make-mission $(BUILD)/demo/hill.dat
 	cd $(BUILD)/demo && ../missionfix hill.dat </dev/null
@@ -77,8 +90,10 @@ demo: build
 	@echo "repaired copy: $(BUILD)/demo/hill.dat._at"
 	@echo "land picture:  $(BUILD)/demo/hill.dat.bmp"
 
-# The page's tests in node need its npm packages (typescript) and the zip writer's readers.
+# pandoc makes README.txt of the Windows archive (scripts/readme-text.sh), which a test checks;
+# the page's tests in node need its npm packages (typescript) and the zip writer's readers.
 test: build check-shell
+	@bash scripts/ensure-packages.sh pandoc
 	@bash scripts/web-test-tools.sh unzip python3
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)

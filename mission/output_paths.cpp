@@ -19,9 +19,9 @@ std::string repairedCopyPathOf(std::string_view inputPath, const text::CodePage&
     // A name the ANSI code page can hold ends as it always has: in the code page's last two
     // bytes, so that a double-byte character counts as two, but in whole characters of the
     // path: a tail that started at the second byte of a character could name another folder
-    // (表1 is 95 5C 31: the bytes 5C 31 read "\1") or another character.
-    return std::string(inputPath) + "._" +
-           text::lastCharactersInCodePage(inputPath, kTailLength, codePage);
+    // (表1 is 95 5C 31: the bytes 5C 31 read "\1") or another character. A POSIX name ends in
+    // its last two characters of UTF-8 (text::bytesAsTheyAre says how).
+    return std::string(inputPath) + "._" + codePage.lastCharactersOfName(inputPath, kTailLength);
 }
 
 std::string landPicturePathOf(std::string_view inputPath) {

@@ -16,8 +16,9 @@
 #   qemu (Debian 12's is 7.2) does not know the mmap flag MAP_FIXED_NOREPLACE and maps itself
 #   inside the range wine's loader reserves: every start then costs a minute or more. A qemu
 #   that new is taken from the machine when it has one, else from Debian's backports suite
-#   of the machine's release, downloaded with apt into the build folder (apt checks it
-#   against the suite's signed index) and kept there.
+#   of the machine's release, from the machine's mirror as apt knows it, downloaded with apt
+#   into the build folder through a package list of the folder's own (apt checks it against
+#   the suite's signed index with Debian's keys) and kept there.
 #
 # Exports WINEPREFIX and the wine settings, starts one wine server with its services for
 # everything run afterwards (stopped when the sourcing script exits: wine_setup adds that to
@@ -82,74 +83,46 @@ kernel_runs_32_bit_code() {
     "$WINE_SYSTEM_LOADER" --version >/dev/null 2>&1
 }
 
-# The Debian entry of the machine's own release, as deb822 fields: URIs and Signed-By.
-release_entry() {
-    local codename=$1 file
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] || continue
-        if awk -v codename="$codename" '
-            function take() {
-                if (!found && uris != "" && suites ~ ("(^| )" codename "( |$)") &&
-                    components ~ /(^| )main( |$)/) {
-                    print "URIs: " uris
-                    if (key != "") print "Signed-By: " key
-                    found = 1
-                }
-                uris = suites = components = key = ""
-            }
-            /^[[:space:]]*$/ { take(); next }
-            /^#/ { next }
-            /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uris = $0 }
-            /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suites = $0 }
-            /^Components:/ { sub(/^Components:[[:space:]]*/, ""); components = $0 }
-            /^Signed-By:/ { sub(/^Signed-By:[[:space:]]*/, ""); key = $0 }
-            END { take(); exit found ? 0 : 1 }
-        ' "$file"; then
-            return 0
-        fi
-    done
-    # The one-line form: deb [signed-by=KEY] URI SUITE COMPONENT...
-    [ -f /etc/apt/sources.list ] && awk -v codename="$codename" '
-        $1 == "deb" {
-            key = ""; i = 2
-            if ($2 ~ /^\[/) {
-                for (; i <= NF; i++) {
-                    if ($i ~ /signed-by=/) { key = $i; sub(/.*signed-by=/, "", key); sub(/\]$/, "", key) }
-                    if ($i ~ /\]$/) { i++; break }
-                }
-            }
-            if ($(i + 1) == codename && index(" " $0 " ", " main ")) {
-                print "URIs: " $i; if (key != "") print "Signed-By: " key; found = 1; exit
-            }
-        }
-        END { exit found ? 0 : 1 }
-    ' /etc/apt/sources.list
+# Debian's signing keys as the machine holds them (package debian-archive-keyring), with which
+# apt checks the machine's Debian entries.
+DEBIAN_ARCHIVE_KEYRING=/usr/share/keyrings/debian-archive-keyring.gpg
+
+# The address of the machine's Debian mirror for its release, as apt itself reads the
+# machine's sources (either form): its entry of the release's suite, main, for packages.
+release_mirror() {
+    local codename=$1
+    # shellcheck disable=SC2016 # $(REPO_URI) is apt's field, not a command
+    apt-get indextargets --no-release-info --format '$(REPO_URI)' "Release: $codename" \
+        'Component: main' 'Target-Of: deb' 'Identifier: Packages' | head -n 1
 }
 
 # qemu-i386 from the backports suite of the machine's release, into FOLDER; prints its path.
+# apt works on a package list of the folder's own, of that one suite of the machine's mirror
+# checked with Debian's keys, so that it checks the package against the suite's signed index;
+# the machine's own sources and lists stay as they are.
 fetch_backports_qemu() {
-    local folder=$1 codename entry
+    local folder=$1 codename mirror
     # /etc/os-release is the machine's file, not one of the project's for shellcheck to follow.
     # shellcheck source=/dev/null
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     [ -n "$codename" ] || return 1
-    entry=$(release_entry "$codename") || {
-        echo "no Debian entry for $codename in /etc/apt/sources.list.d to take $codename-backports from" >&2
+    mirror=$(release_mirror "$codename")
+    [ -n "$mirror" ] || {
+        echo "apt knows no Debian entry of $codename (main) to take $codename-backports from" >&2
+        return 1
+    }
+    [ -f "$DEBIAN_ARCHIVE_KEYRING" ] || {
+        echo "$DEBIAN_ARCHIVE_KEYRING is missing (package debian-archive-keyring):" \
+            "$codename-backports cannot be checked" >&2
         return 1
     }
     mkdir -p "$folder/sources" "$folder/lists/partial" "$folder/cache/archives/partial" "$folder/deb"
-    {
-        echo "Types: deb"
-        echo "$entry" | grep '^URIs:'
-        echo "Suites: $codename-backports"
-        echo "Components: main"
-        echo "$entry" | grep '^Signed-By:' || true
-    } >"$folder/sources/backports.sources"
-    # The machine's own package sources and lists stay as they are: apt works on ours alone.
+    printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $codename-backports" "Components: main" \
+        "Signed-By: $DEBIAN_ARCHIVE_KEYRING" >"$folder/sources/backports.sources"
     local apt_options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$folder/sources"
         -o "Dir::State::Lists=$folder/lists" -o "Dir::Cache=$folder/cache"
         -o "APT::Sandbox::User=root" -o "Debug::NoLocking=1")
-    echo "fetching qemu-user from $codename-backports into $folder" >&2
+    echo "fetching qemu-user from $codename-backports of $mirror into $folder" >&2
     apt-get "${apt_options[@]}" update -qq >&2 || return 1
     (cd "$folder/deb" && rm -f ./*.deb && apt-get "${apt_options[@]}" download -qq "qemu-user/$codename-backports") >&2 || return 1
     # The package's qemu-i386 is linked statically: it runs without the package's libraries.

@@ -45,6 +45,9 @@ class BytesAsTheyAre final : public CodePage {
         return std::string(character);
     }
     std::size_t characterLength(std::string_view, std::size_t) const override { return 1; }
+    std::string lastCharactersOfName(std::string_view name, std::size_t count) const override {
+        return std::string(lastValidUtf8Characters(name, count));
+    }
 };
 
 } // namespace
@@ -64,6 +67,10 @@ std::string toCodePage(std::string_view text, const CodePage& page, std::size_t 
 
 std::optional<std::string> toCodePageExactly(std::string_view text, const CodePage& page) {
     return convert(text, page, std::nullopt, kWhole);
+}
+
+std::string CodePage::lastCharactersOfName(std::string_view name, std::size_t count) const {
+    return lastCharactersInCodePage(name, count, *this);
 }
 
 std::string lastCharactersInCodePage(std::string_view text, std::size_t count,

@@ -33,11 +33,18 @@ class CodePage {
     virtual std::size_t characterLength(std::string_view text, std::size_t at) const {
         return text::characterLength(text, at);
     }
+
+    // The last `count` characters of a name held in this page, which end the repaired copy's
+    // name: as a code page counts them (lastCharactersInCodePage), unless the page's names are
+    // counted another way.
+    virtual std::string lastCharactersOfName(std::string_view name, std::size_t count) const;
 };
 
 // Names as POSIX systems hold them: bytes, passed on as they are. In this page every byte is a
 // character of its own and stands for itself, so names and the "NAME" chunk keep the bytes they
-// were given, and the repaired copy's name ends in the path's last two bytes.
+// were given. The repaired copy's name ends in the path's last two characters as the system
+// shows the name, in UTF-8 (lastValidUtf8Characters, utf.h): whole characters where the bytes
+// are UTF-8, each other byte counting alone, so `Straße` gives `Straße._ße`.
 const CodePage& bytesAsTheyAre();
 
 // What a character the page lacks becomes.

@@ -23,8 +23,13 @@ bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
+// Whether a surrogate's three-byte form is a character: as the program holds Windows' names,
+// or not, as UTF-8 itself has it.
+enum class Surrogates { areCharacters, areNot };
+
 // One character of UTF-8 (or a surrogate in its three-byte form) starting at `at`.
-Decoded decodeAt(std::string_view utf8, std::size_t at) {
+Decoded decodeAt(std::string_view utf8, std::size_t at,
+                 Surrogates surrogates = Surrogates::areCharacters) {
     const auto lead = static_cast<unsigned char>(utf8[at]);
     if (lead < 0x80) {
         return {lead, 1};
@@ -54,7 +59,23 @@ Decoded decodeAt(std::string_view utf8, std::size_t at) {
     if (codePoint < smallest || codePoint > kLastCodePoint) {
         return {kReplacementCharacter, 1}; // an overlong form or beyond Unicode
     }
+    if (surrogates == Surrogates::areNot && codePoint >= kFirstHighSurrogate &&
+        codePoint <= kLastLowSurrogate) {
+        return {kReplacementCharacter, 1};
+    }
     return {codePoint, length};
+}
+
+std::string_view lastCharactersDecoded(std::string_view utf8, std::size_t count,
+                                       Surrogates surrogates) {
+    std::deque<std::size_t> starts;
+    for (std::size_t at = 0; at < utf8.size(); at += decodeAt(utf8, at, surrogates).length) {
+        starts.push_back(at);
+        if (starts.size() > count) {
+            starts.pop_front();
+        }
+    }
+    return starts.empty() || count == 0 ? utf8.substr(utf8.size()) : utf8.substr(starts.front());
 }
 
 void appendUtf8(std::string& out, char32_t codePoint) {
@@ -124,14 +145,11 @@ std::size_t characterLength(std::string_view utf8, std::size_t at) {
 }
 
 std::string_view lastCharacters(std::string_view utf8, std::size_t count) {
-    std::deque<std::size_t> starts;
-    for (std::size_t at = 0; at < utf8.size(); at += characterLength(utf8, at)) {
-        starts.push_back(at);
-        if (starts.size() > count) {
-            starts.pop_front();
-        }
-    }
-    return starts.empty() || count == 0 ? utf8.substr(utf8.size()) : utf8.substr(starts.front());
+    return lastCharactersDecoded(utf8, count, Surrogates::areCharacters);
+}
+
+std::string_view lastValidUtf8Characters(std::string_view bytes, std::size_t count) {
+    return lastCharactersDecoded(bytes, count, Surrogates::areNot);
 }
 
 } // namespace missionfix::text

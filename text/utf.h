@@ -28,4 +28,10 @@ std::size_t characterLength(std::string_view utf8, std::size_t at);
 // that takes several bytes, or a surrogate pair in UTF-16, counts as one.
 std::string_view lastCharacters(std::string_view utf8, std::size_t count);
 
+// The last `count` characters of bytes read as UTF-8 by its own rule, as a POSIX system's
+// names are shown: a character is a valid UTF-8 sequence (the shortest form of a code point up
+// to U+10FFFF that is no surrogate), and every byte that is no part of one counts as one
+// character by itself. A name that is not UTF-8 keeps its bytes where it is not.
+std::string_view lastValidUtf8Characters(std::string_view bytes, std::size_t count);
+
 } // namespace missionfix::text

@@ -10,7 +10,7 @@
 namespace missionfix::icons {
 
 // The bytes of a PNG file of `image`: 8 bits per pixel with its palette (colour type 3), rows
-// unfiltered, compressed with deflate's fixed codes. The same bytes on every build.
+// unfiltered, compressed by zlib. The same bytes from every build with the same zlib.
 std::vector<std::byte> pngFile(const IconImage& image);
 
 } // namespace missionfix::icons

@@ -47,8 +47,9 @@ std::string longFolders() {
 
 struct NameCase : NamedRow {
     std::string mission;         // with '/' between folders
-    std::string windowsRepaired; // the repaired copy the Windows program writes
-    std::string posixRepaired;   // the one a POSIX program writes, counting the name in bytes
+    std::string windowsRepaired; // the repaired copy the Windows program writes; none for a
+                                 // name that is no UTF-8, which only a POSIX system has
+    std::string posixRepaired;   // the one a POSIX program writes, in characters of UTF-8
     std::string missionName;     // the mission name, before the code page and the cut at 32
 };
 
@@ -60,6 +61,10 @@ TEST_P(AnyName, IsRepairedWithTheNameInTheCodePage) {
                         "with no code page between (IsRepairedWithTheNameAsItsBytes)";
     }
     const NameCase& c = GetParam();
+    if (c.windowsRepaired.empty()) {
+        GTEST_SKIP() << "the name is no UTF-8: Windows names are UTF-16, and wine hands the "
+                        "program UTF-8 names only";
+    }
     repairsTo(MissionParts{}, c.mission, c.windowsRepaired,
               inAnsiCodePage(programPath(c.missionName)));
 }
@@ -74,25 +79,36 @@ TEST_P(AnyName, IsRepairedWithTheNameAsItsBytes) {
 }
 
 // On Windows "the last two characters" of a name the code page cannot hold are two
-// characters, a surrogate pair counting as one; on POSIX systems names are bytes.
+// characters, a surrogate pair counting as one; on POSIX systems names are bytes, and their
+// last two characters those of UTF-8, whatever bytes each takes. A POSIX name need not be
+// UTF-8: where its bytes are no valid UTF-8 character, each counts as a character by itself,
+// and the "NAME" chunk keeps them all.
 INSTANTIATE_TEST_SUITE_P(
     Table, AnyName,
-    ::testing::Values(NameCase{"CyrillicFolder", "Карты/hill.dat", "Карты/hill.dat._at",
-                               "Карты/hill.dat._at", "Карты/hill"},
-                      NameCase{"EmojiAndBlankInFolder", "my 🗺 maps/hill.dat",
-                               "my 🗺 maps/hill.dat._at", "my 🗺 maps/hill.dat._at",
-                               "my 🗺 maps/hill"},
-                      NameCase{"IdeographicSpaceIsNoSeparator", "my\u3000map.dat",
-                               "my\u3000map.dat._at", "my\u3000map.dat._at", "my\u3000map"},
-                      NameCase{"CodePageCharactersKeepTheirBytes", "José/Café.dat",
-                               "José/Café.dat._at", "José/Café.dat._at", "José/Café"},
-                      NameCase{"LastTwoCharactersBeyondTheCodePage", "Łódź", "Łódź._dź",
-                               "Łódź._\xC5\xBA", "Łódź"},
-                      NameCase{"SurrogatePairIsOneCharacter", "🗺🗺", "🗺🗺._🗺🗺",
-                               "🗺🗺._\x97\xBA", "🗺🗺"},
-                      NameCase{"PathLongerThanWindowsOldLimit", longFolders() + "/hill.dat",
-                               longFolders() + "/hill.dat._at", longFolders() + "/hill.dat._at",
-                               longFolders() + "/hill"}),
+    ::testing::Values(
+        NameCase{"CyrillicFolder", "Карты/hill.dat", "Карты/hill.dat._at", "Карты/hill.dat._at",
+                 "Карты/hill"},
+        NameCase{"EmojiAndBlankInFolder", "my 🗺 maps/hill.dat", "my 🗺 maps/hill.dat._at",
+                 "my 🗺 maps/hill.dat._at", "my 🗺 maps/hill"},
+        NameCase{"IdeographicSpaceIsNoSeparator", "my\u3000map.dat", "my\u3000map.dat._at",
+                 "my\u3000map.dat._at", "my\u3000map"},
+        NameCase{"CodePageCharactersKeepTheirBytes", "José/Café.dat", "José/Café.dat._at",
+                 "José/Café.dat._at", "José/Café"},
+        NameCase{"LastTwoCharactersBeyondTheCodePage", "Łódź", "Łódź._dź", "Łódź._dź", "Łódź"},
+        NameCase{"TwoByteCharacterInUtf8OneInTheCodePage", "Straße", "Straße._ße", "Straße._ße",
+                 "Straße"},
+        NameCase{"ThreeByteCharacters", "maps/地図", "maps/地図._地図", "maps/地図._地図",
+                 "maps/地図"},
+        NameCase{"SurrogatePairIsOneCharacter", "🗺🗺", "🗺🗺._🗺🗺",
+                 "🗺🗺._🗺🗺", "🗺🗺"},
+        NameCase{"Latin1IsNoUtf8", "maps/Gr\xFC\xDF", "", "maps/Gr\xFC\xDF._\xFC\xDF",
+                 "maps/Gr\xFC\xDF"},
+        NameCase{"CutCharacterAtTheEnd", "地図\xE5\x9B", "", "地図\xE5\x9B._\xE5\x9B",
+                 "地図\xE5\x9B"},
+        NameCase{"InvalidByteAfterACharacter", "地\xFF", "", "地\xFF._地\xFF", "地\xFF"},
+        NameCase{"PathLongerThanWindowsOldLimit", longFolders() + "/hill.dat",
+                 longFolders() + "/hill.dat._at", longFolders() + "/hill.dat._at",
+                 longFolders() + "/hill"}),
     ByName());
 
 TEST_F(NamesRun, FullPathLongerThanWindowsOldLimit) {

@@ -113,9 +113,33 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"DoubleByteCharacterAfterAsciiEndsAlone", J, "x亜", "x亜._亜"},
         TailCase{"OneDoubleByteCharacter", J, "表", "表._表"},
         TailCase{"AsciiAfterDoubleBytesCountsOneByteEach", J, "表12", "表12._12"},
-        // Names as bytes, as POSIX systems hold them: the last two bytes end the name.
-        TailCase{"NameAsBytesEndsInItsLastTwoBytes", Page::bytes, "Łódź", "Łódź._\xC5\xBA"},
-        TailCase{"NameAsBytesCutsACharacter", Page::bytes, "🗺🗺", "🗺🗺._\x97\xBA"},
+        // Names as bytes, as POSIX systems hold them, end in their last two characters of
+        // UTF-8, whatever the bytes each takes; a byte that is no part of a valid UTF-8
+        // character counts as a character by itself.
+        TailCase{"PosixNameEndsInTwoByteCharacter", Page::bytes, "Straße", "Straße._ße"},
+        TailCase{"PosixNameOfTwoByteCharacters", Page::bytes, "Łódź", "Łódź._dź"},
+        TailCase{"PosixNameEndsInThreeByteCharacters", Page::bytes, "maps/地図", "maps/地図._地図"},
+        TailCase{"PosixNameOfAsciiAndThreeByteCharacter", Page::bytes, "hill-図", "hill-図._-図"},
+        TailCase{"PosixNameEndsInFourByteCharacters", Page::bytes, "🗺🗺",
+                 "🗺🗺._🗺🗺"},
+        TailCase{"PosixNameOfFourByteCharacterAndAscii", Page::bytes, "a🗺b", "a🗺b._🗺b"},
+        TailCase{"PosixNameOfOneCharacter", Page::bytes, "ß", "ß._ß"},
+        TailCase{"PosixNameInLatin1EndsInItsBytes", Page::bytes,
+                 "Stra\xDF"
+                 "e",
+                 "Stra\xDF"
+                 "e._\xDF"
+                 "e"},
+        TailCase{"PosixNameEndingInAStrayContinuationByte", Page::bytes, "ße\x9F", "ße\x9F._e\x9F"},
+        TailCase{"PosixNameEndingInACutCharacter", Page::bytes, "地図\xE5\x9B",
+                 "地図\xE5\x9B._\xE5\x9B"},
+        TailCase{"PosixNameOfAnInvalidByteAfterACharacter", Page::bytes, "地\xFF",
+                 "地\xFF._地\xFF"},
+        TailCase{"PosixNameOfAnOverlongSlash", Page::bytes, "a\xC0\xAF", "a\xC0\xAF._\xC0\xAF"},
+        TailCase{"PosixNameOfALoneSurrogate", Page::bytes, "a\xED\xA0\xBD",
+                 "a\xED\xA0\xBD._\xA0\xBD"},
+        TailCase{"PosixNameBeyondUnicode", Page::bytes, "a\xF4\x90\x80\x80",
+                 "a\xF4\x90\x80\x80._\x80\x80"},
         // Under UTF-8 as the ANSI code page a surrogate without its partner is held, as
         // U+FFFD: nothing goes through the code page and back, so the path keeps it.
         TailCase{"LoneSurrogateUnderUtf8StaysInThePath", Page::utf8,
