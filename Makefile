@@ -51,7 +51,7 @@ I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
 # Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
 # node finds only through NODE_PATH; g++ builds make-icon for this machine, with zlib's headers,
 # which draws the icons of the page's site form. The page's tests drive Debian's chromium and
-# firefox-esr with puppeteer-core from npm (web/test/package-lock.json), and WebKitGTK's
+# firefox-esr with puppeteer-core from npm (web/package-lock.json), and WebKitGTK's
 # MiniBrowser under Xvfb with webkit2gtk-driver.
 WEB_PACKAGES = cmake make g++ zlib1g-dev emscripten node-acorn
 WEB_TEST_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb

@@ -1,5 +1,5 @@
-// What the user sees (see dialogue.h), and the one place where the errors of the work are
-// caught and shown.
+// What the user sees (see dialogue.h): the usage, the result line of the mission's run (whose
+// errors run/result_of.h catches) and the closing wait.
 #include "app/dialogue.h"
 
 #include "app/closing_wait.h"

@@ -1,4 +1,4 @@
-// The page's streams over the worker (web/worker.js, Module.missionfixBridge): the mission's
+// The page's streams over the worker (web/page/worker/core.js, Module.missionfixBridge): the mission's
 // source and the outputs' sinks as the three calls the core makes into JavaScript, the two that
 // wait (for a piece, for a sink to take bytes) suspending the core (Asyncify). The state of
 // the reading and of the outputs is the streams' (page_streams.h); the worker only moves

@@ -1,5 +1,5 @@
 // The page's streams: the mission and the two outputs as the core's TStream, over the few
-// things the page's worker (web/worker.js) can do for them, so that the page needs no file
+// things the page's worker (web/page/worker/) can do for them, so that the page needs no file
 // system, and so that what decides which bytes go where is C++, run by the unit tests too:
 //
 // - the mission is read forward from the browser's File, in pieces asked ahead of the one read
@@ -61,14 +61,13 @@ inline constexpr PageStreamShape kShape{{kMebibyte, 4}, {4 * kMebibyte, 16, 8}};
 inline constexpr std::int64_t kLargeMission =
     static_cast<std::int64_t>((kShape.outputs.piecesHeld + 2) * kShape.outputs.pieceSize);
 // Such a mission reads further ahead, so that the page goes on reading while the worker hands
-// pieces over (with four ahead, the core of a 511 MiB mission waited seconds for the page), and
-// holds fewer pieces, which more than pays for the buffers.
+// pieces over (with four ahead, the core of a large mission waits for the page), and holds fewer
+// pieces, which more than pays for the buffers.
 inline constexpr PageStreamShape kLargeShape{{kMebibyte, 16}, {4 * kMebibyte, 8, 8}};
 
 // Where the outputs go: Blobs, or files written in place. A file takes a hand-over while the
 // mission is read as cheaply as at the end, and the worker then holds less: its outputs are
-// handed over as they are written, whatever the mission (a 64 MiB mission took 10 to 20 % less
-// time so in Firefox).
+// handed over as they are written, whatever the mission (faster so in Firefox: make bench-web).
 enum class Sinks { blobs, files };
 inline constexpr HandOver kFileOutputs = kLargeShape.outputs;
 

@@ -1,7 +1,7 @@
 // A new worker's warm-up: the core run once on a mission of its own, in memory, before the
-// first mission. The browser makes a worker's WebAssembly faster only once it has run (a
-// typical mission took 2 ms more on a new worker in Chromium, a third of its time), and the
-// memory the run writes once is what the first mission's run takes again.
+// first mission. The browser makes a worker's WebAssembly faster only once it has run (make
+// bench-web times the first mission after Clear), and the memory the run writes once is what the
+// first mission's run takes again.
 #pragma once
 
 #include "run/mission_run.h"

@@ -1,5 +1,5 @@
 // @ts-check
-// The page's site form (web/make_site.mjs: index.html, its manifest, icons and service worker),
+// The page's site form (web/build/make_site.mjs: index.html, its manifest, icons and service worker),
 // tested in the engine of a run of page_test.mjs, which calls describeSite: in a browser of its
 // own, with a fresh profile, the site served from 127.0.0.1 by a server of the test's own
 // (serveFolder), which sees every request.
@@ -30,7 +30,8 @@ const digest = (/** @type {Buffer} */ bytes) => crypto.createHash('sha256').upda
 /**
  * @typedef {object} SiteContext
  * @property {string} engine
- * @property {string} pageFile  the one file the site is made from (missionfix.html)
+ * @property {string} pageFile  the one file (missionfix.html), beside which the build leaves the site's
+ *   page, missionfix-site.html, that the site is made from
  * @property {string | undefined} site  the site's folder as the build made it
  * @property {string} missions  the missions' folder
  * @property {string} nativeRuns  what the program wrote for each mission, in a folder of its name
@@ -303,7 +304,8 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
       for (const side of sides) fs.copyFileSync(path.join(siteFolder, `icon-${side}.png`), path.join(next, `icon-${side}.png`));
       const nextVersion = `${version}-next`;
       const nextPage = path.join(work, 'missionfix-next.html');
-      fs.writeFileSync(nextPage, fs.readFileSync(pageFile, 'utf8').replaceAll(`missionfix ${version}`, `missionfix ${nextVersion}`));
+      const sitePage = path.join(path.dirname(pageFile), 'missionfix-site.html');
+      fs.writeFileSync(nextPage, fs.readFileSync(sitePage, 'utf8').replaceAll(`missionfix ${version}`, `missionfix ${nextVersion}`));
       const nextId = makeSite({page: nextPage, version: nextVersion, icons: sides, out: next});
       await page.open(server.url);
       const keptBefore = await browser.evaluate(() => caches.keys());
