@@ -215,7 +215,10 @@ export class RowsView {
    * @param {number} index
    */
   download(file, index) {
-    const link = element('a', 'download', this.words.say('row.download', {name: file.name}));
+    // In a compact list the link says the file's name alone, and is named for what it does.
+    const said = this.words.say('row.download', {name: file.name});
+    const link = element('a', 'download', this.compact ? file.name : said);
+    if (this.compact) link.setAttribute('aria-label', said);
     link.href = this.session.addressOf(file.blob);
     link.download = file.name;
     link.dataset.focus = `download-${index}`;
