@@ -122,8 +122,11 @@ export class Session {
     this.zip = {state: 'none'};
     /** The list is compact: it has been longer than kShortList since the last Clear. */
     this.compact = false;
-    /** The core's answer once the first worker is ready: the largest mission, where files go. */
-    /** @type {{largest: number, sink: string} | null} */
+    /**
+     * The first worker's answer once it is ready: the largest mission, where the files go, the
+     * program's lines of the failures beyond the core's own.
+     * @type {import('./core_worker.js').Started | null}
+     */
     this.ready = null;
     /** @type {string | null} why the page's worker could not start */
     this.startFailure = null;
@@ -306,9 +309,9 @@ export class Session {
     } catch (error) {
       // A failure beyond the core's own: the worker says in the program's words what it was
       // where it could (calls.js), else the run is a read error while the mission was still
-      // being read and a write error once it was all read.
-      const failure = failureOf(error) ??
-        {line: reading.read < size ? 'FAIL:Stream read error' : 'FAIL:Stream write error', kind: 'page'};
+      // being read and a write error once it was all read, in the core's words.
+      const lines = this.ready?.lines ?? {read: 'FAIL:Stream read error', write: 'FAIL:Stream write error'};
+      const failure = failureOf(error) ?? {line: reading.read < size ? lines.read : lines.write, kind: 'page'};
       outcome = {line: failure.line, kind: failure.kind, codePage};
       if (this.entries.get(entry.id) === entry) this.forgetRuns([run]);
     } finally {
