@@ -101,7 +101,8 @@ export class RowsView {
     const drawn = this.drawnOf(row, name);
     this.drawLine(drawn.line, entry);
     this.drawBar(drawn.bar, entry);
-    const shape = `${entry.state} ${entry.run} ${this.compact} ${entry.landAsked}`;
+    // A mission waiting or at work shows its line and bar alone.
+    const shape = ended ? `${entry.state} ${entry.run} ${this.compact} ${entry.landAsked}` : 'at work';
     if (shape === drawn.shape) return;
     drawn.shape = shape;
     const focused = /** @type {HTMLElement | null} */ (row.contains(document.activeElement) ?

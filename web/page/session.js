@@ -192,6 +192,7 @@ export class Session {
     if (!this.compact && this.entries.size > kShortList) this.compact = true;
     this.changed({entries: added, list: true});
     this.pump();
+    this.sizeSoon(added);
     return added;
   }
 
@@ -292,10 +293,8 @@ export class Session {
   /** @param {Entry} entry */
   async repair(entry) {
     const run = ++this.lastRun;
-    // The size the mission has when its repair first starts, kept for a repair again: a browser
-    // may tell the size of a file changed since anew, and the mission is read as the file it was.
-    // Not when chosen: Chromium asks its browser process for each file's size, which for
-    // hundreds chosen at once held up the page's first frame.
+    // The size the mission had when it came (sizeSoon), kept for a repair again: a browser may
+    // tell the size of a file changed since anew, and the mission is read as the file it was.
     if (entry.size < 0) entry.size = entry.file.size;
     const {file, size, codePage, target} = entry;
     Object.assign(entry, {run, state: 'working', readFailed: null, progress: {read: 0, size},
@@ -322,6 +321,24 @@ export class Session {
     Object.assign(entry, {outcome, progress: null, readFailed: reading.failed,
                           state: stateOf(outcome)});
     this.changed({entries: [entry]});
+  }
+
+  /**
+   * The missions' sizes asked of the browser a few at a time, between the page's other work, as
+   * soon as they come: Chromium asks its browser process for each file's size, which for hundreds
+   * chosen at once held the page's first frame up, and which, asked as each repair starts, waits
+   * for the browser to take in the outputs just made, between two missions.
+   * @param {Entry[]} entries
+   */
+  sizeSoon(entries) {
+    const kAtOnce = 25;
+    const next = (/** @type {number} */ from) => {
+      for (const entry of entries.slice(from, from + kAtOnce)) {
+        if (entry.size < 0 && this.entries.get(entry.id) === entry) entry.size = entry.file.size;
+      }
+      if (from + kAtOnce < entries.length) setTimeout(() => next(from + kAtOnce));
+    };
+    setTimeout(() => next(0));
   }
 
   /**
