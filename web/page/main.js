@@ -62,7 +62,7 @@ export function startPage(codePageList) {
     noFailures: pageElement('no-failures', HTMLParagraphElement), list,
   }, session, {words, cleared: () => files.focus()});
   const notes = new NotesView(pageElement('folders', HTMLUListElement), session, {words});
-  drawEachFrame(session, (change) => {
+  const drawWaiting = drawEachFrame(session, (change) => {
     if (change.ready) showReady(session, words);
     rows.draw(change);
     if (change.notes) notes.draw();
@@ -76,6 +76,9 @@ export function startPage(codePageList) {
     folderFiles: pageElement('folder-files', HTMLInputElement),
     folderHint: pageElement('folder-hint', HTMLParagraphElement),
   }, session, {codePage: () => choice.codePage, say: (id) => words.say(id)});
+  // What the user did is drawn before the browser draws the page again: the handlers of the
+  // page's elements, and the document's own of the ways in, have run by then.
+  for (const type of ['click', 'change', 'drop']) document.addEventListener(type, drawWaiting);
   addEventListener('beforeunload', (event) => {
     if (!session.somethingToLose()) return;
     event.preventDefault();
