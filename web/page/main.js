@@ -10,6 +10,7 @@ import {CodePageChoice} from './code_page_choice.js';
 import {CodePages} from './code_pages.js';
 import {CoreWorker} from './core_worker.js';
 import {element, pageElement} from './dom.js';
+import {drawEachFrame} from './drawing.js';
 import {listEntry, listHandle, listInputFolder} from './folders.js';
 import {NotesView} from './notes_view.js';
 import {Readings} from './reading.js';
@@ -61,7 +62,7 @@ export function startPage(codePageList) {
     noFailures: pageElement('no-failures', HTMLParagraphElement), list,
   }, session, {words, cleared: () => files.focus()});
   const notes = new NotesView(pageElement('folders', HTMLUListElement), session, {words});
-  session.subscribe((change) => {
+  drawEachFrame(session, (change) => {
     if (change.ready) showReady(session, words);
     rows.draw(change);
     if (change.notes) notes.draw();
