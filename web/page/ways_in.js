@@ -39,7 +39,8 @@ export function openWaysIn(elements, session, {codePage, say}) {
     folderHint.hidden = false;
   } else if ('webkitdirectory' in HTMLInputElement.prototype) {
     folderChoice.hidden = false;
-    folderHint.textContent = say('folder.hintDownloads');
+    // Firefox asks whether to upload all the folder's files before it gives them.
+    folderHint.textContent = `${say('folder.hintDownloads')} ${say('folder.hintUpload')}`;
     folderHint.hidden = false;
   }
   pickFolder.addEventListener('click', async () => {
@@ -55,8 +56,15 @@ export function openWaysIn(elements, session, {codePage, say}) {
     takeFolder(handle.name, listHandle(handle), writableFolder(handle));
   });
   folderFiles.addEventListener('change', () => {
-    const {name, listing} = listInputFolder(Array.from(folderFiles.files ?? []));
+    const chosen = Array.from(folderFiles.files ?? []);
     folderFiles.value = '';
+    // A folder's files each have their path from it; a file picked in the folder chooser
+    // (WebKitGTK's lets one be) has none.
+    if (chosen.length > 0 && chosen.every((file) => !file.webkitRelativePath)) {
+      session.takeNotFolder(chosen, {codePage: codePage()});
+      return;
+    }
+    const {name, listing} = listInputFolder(chosen);
     if (name) takeFolder(name, Promise.resolve(listing));
   });
 
