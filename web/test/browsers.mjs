@@ -347,10 +347,21 @@ const ariaValue = (text) => '"' + String(text).replace(/["\\]/g, '\\$&') + '"';
 function revealInPage(selector, index) {
   return new Promise((resolve) => {
     // The row, whose box stands for it while it is out of sight, rather than the element, which
-    // has none then.
+    // has none then; then frames until the element has a box of its own, for a second at most.
     const element = document.querySelectorAll(selector)[index];
     (element?.closest('li') ?? element)?.scrollIntoView({block: 'center'});
-    requestAnimationFrame(() => requestAnimationFrame(() => resolve(undefined)));
+    let frames = 0;
+    const drawn = () => {
+      const box = element?.getBoundingClientRect();
+      if (!element || (box && box.width > 0 && box.height > 0 && box.top >= 0 && box.bottom <= innerHeight) ||
+          ++frames > 60) {
+        resolve(undefined);
+        return;
+      }
+      if (frames % 10 === 0) element.scrollIntoView({block: 'center'});
+      requestAnimationFrame(drawn);
+    };
+    requestAnimationFrame(() => requestAnimationFrame(drawn));
   });
 }
 
