@@ -4,8 +4,8 @@
 // own, with a fresh profile, the site served from 127.0.0.1 by a server of the test's own
 // (serveFolder), which sees every request.
 //
-// In every engine: kept for use without a network (the server stopped, the page reloaded repairs
-// missions, their downloads the program's), a new release served and told of, then opened when
+// In every engine: kept for use without a network (said in the language chosen; the server
+// stopped, the page reloaded repairs missions, their downloads the program's), a new release served and told of, then opened when
 // asked, and the site's page opened from the disk registering nothing. In Chromium, over a pipe:
 // installable with its manifest as built, installed and opening two missions from the file
 // manager as rows (the DevTools protocol's PWA domain), and missions opened from a folder the
@@ -19,6 +19,7 @@ import path from 'node:path';
 import {after, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {makeSite} from '../build/make_site.mjs';
+import {kLanguages} from '../page/words/languages.js';
 import {launchBrowser} from './browsers.mjs';
 import {PageDriver} from './page_driver.mjs';
 import {serveFolder} from './serve_page.mjs';
@@ -112,6 +113,16 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
                    server.url, 'its worker, for the site\'s folder');
       await browser.waitFor(() => document.getElementById('app-words')?.textContent?.includes('kept'));
       assert.equal(await appNote(browser), 'missionfix is kept in this browser: this address now opens without a network.');
+      // Said again in the language chosen, at once, and in English again after.
+      for (const {tag, messages} of ['uk', 'en'].map((tag) => /** @type {import('../page/words/languages.js').Language} */ (
+        kLanguages.find((language) => language.tag === tag)))) {
+        await browser.evaluate((tag) => {
+          const menu = /** @type {HTMLSelectElement} */ (document.getElementById('language'));
+          menu.value = tag;
+          menu.dispatchEvent(new Event('change', {bubbles: true}));
+        }, tag);
+        assert.equal(await appNote(browser), messages['site.kept'], `the note in ${tag}`);
+      }
       await server.stop();
       try {
         await page.reload();

@@ -1,0 +1,30 @@
+// @ts-check
+// The page's own texts, those of its HTML (page.html), in the language spoken: each element's
+// data-words names the message of its text, data-words-label that of its accessible name, and
+// an element of its own with data-part is put in the message's text where the message names it
+// ({name} for <code data-part="name">). The build writes them in English (make_page.mjs); the
+// page writes them again in the language chosen, whenever it changes.
+
+/** @typedef {import('./words/words.js').Words} Words */
+
+/** @type {WeakMap<HTMLElement, Record<string, HTMLElement>>} the parts of each element, as the page came */
+const kParts = new WeakMap();
+
+/**
+ * @param {ParentNode} root
+ * @param {Words} words
+ */
+export function drawPageWords(root, words) {
+  for (const element of /** @type {NodeListOf<HTMLElement>} */ (root.querySelectorAll('[data-words]'))) {
+    let parts = kParts.get(element);
+    if (!parts) {
+      parts = Object.fromEntries(Array.from(/** @type {NodeListOf<HTMLElement>} */ (element.querySelectorAll('[data-part]')),
+                                            (part) => [part.dataset.part ?? '', part]));
+      kParts.set(element, parts);
+    }
+    element.replaceChildren(...words.pieces(element.dataset.words ?? '', parts));
+  }
+  for (const element of /** @type {NodeListOf<HTMLElement>} */ (root.querySelectorAll('[data-words-label]'))) {
+    element.setAttribute('aria-label', words.say(element.dataset.wordsLabel ?? ''));
+  }
+}
