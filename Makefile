@@ -1,7 +1,8 @@
 # The two commands a newcomer needs: `make demo` and `make test`. Each installs what it needs.
 #
-#   make test           the test suite (warnings as errors), every shell script through
-#                       shellcheck, then a short fuzz run
+#   make test           the test suite (warnings as errors), the page's modules in node and
+#                       their types (its npm packages installed first: npm ci in web/), every
+#                       shell script through shellcheck, then a short fuzz run
 #   make check-shell    every shell script through shellcheck
 #   make test-sanitize  the test suite built with AddressSanitizer and UBSan
 #   make fuzz           fuzzing for FUZZ_SECONDS (60 by default)
@@ -14,11 +15,12 @@
 #                       conversion under wine
 #   make test-i686      every test, program and tools built as 32-bit Linux programs, run
 #                       under qemu-i386-static
-#   make web            the browser page, one file: build-web/missionfix.html
-#   make test-web       the page in Chromium, Firefox and WebKitGTK, compared with the program;
-#                       then failures injected into its worker
+#   make web            the browser page, one file: build-web/missionfix.html, and its site form
+#   make test-web       the page in Chromium, Firefox and WebKitGTK, compared with the program
+#                       (the browsers from Debian, the drivers from npm: npm ci in web/); then
+#                       failures injected into its worker
 #   make dist           the release archives in dist/: the Windows program, a static Linux one,
-#                       and the browser page
+#                       the browser page and its site form, and their checksums
 #   make check-reproducible  builds the release a second time in another folder and compares
 #
 # Each configuration builds in a folder of its own.
@@ -48,12 +50,13 @@ WINE_PACKAGES = wine wine32:i386 wine64 locales jq
 WINDOWS_CHECK_PACKAGES = icoutils libxml2-utils python3-pefile
 # GoogleTest for i686 is built from Debian's sources (googletest) with the cross compiler.
 I686_PACKAGES = cmake make g++-i686-linux-gnu qemu-user-static googletest
-# Debian's emscripten builds the page; its JavaScript optimiser loads acorn (node-acorn), which
-# node finds only through NODE_PATH; g++ builds make-icon for this machine, with zlib's headers,
-# which draws the icons of the page's site form. The page's tests drive Debian's chromium and
+# Debian's emscripten builds the page's core; its JavaScript optimiser loads acorn (node-acorn),
+# which node finds only through NODE_PATH; Debian's esbuild bundles the page's modules; g++
+# builds make-icon for this machine, with zlib's headers, which draws the icons of the page's
+# site form. The page's tests drive Debian's chromium and
 # firefox-esr with puppeteer-core from npm (web/package-lock.json), and WebKitGTK's
 # MiniBrowser under Xvfb with webkit2gtk-driver.
-WEB_PACKAGES = cmake make g++ zlib1g-dev emscripten node-acorn
+WEB_PACKAGES = cmake make g++ zlib1g-dev emscripten node-acorn esbuild
 WEB_TEST_PACKAGES = chromium firefox-esr webkit2gtk-driver xvfb
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
@@ -91,9 +94,10 @@ demo:
 	@echo "land picture:  $(BUILD)/demo/hill.dat.bmp"
 
 # pandoc makes README.txt of the Windows archive (scripts/readme-text.sh), which a test checks;
-# the page's tests in node need its npm packages (typescript) and the zip writer's readers.
+# the page's tests in node need its npm packages (typescript), the zip writer's readers and
+# esbuild, which the test of the page's bundles runs.
 test: build check-shell
-	@bash scripts/ensure-packages.sh pandoc
+	@bash scripts/ensure-packages.sh pandoc esbuild
 	@bash scripts/web-test-tools.sh unzip python3
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)

@@ -5,7 +5,9 @@
 # BENCH_WEB_ENGINES (chromium,firefox; webkit too where wanted), as ratios of the medians from
 # one run; the new worker's start after Clear; the memory of the browser above the page idle;
 # a session of BENCH_WEB_SESSION (500) typical missions in one choice: the time to the last row's
-# result and the longest frame while they work (0: none).
+# result and the longest frame while they work (0: none), in the page's browser and as a
+# browser's first choice; BENCH_WEB_AGAINST=PAGE times that first choice on another build of the
+# page too, in turn with this one (such as the page before a change).
 #
 #   bench-web.sh WEB_BUILD BENCH_BUILD
 #
@@ -39,6 +41,6 @@ if [ -n "${BENCH_WEB_LARGEST:-}" ]; then
 fi
 node "$root/web/test/bench_page.mjs" --page "$web/missionfix.html" --native "$bench/missionfix" \
     --work "$work" --rounds "${BENCH_WEB_ROUNDS:-9}" --engines "$engines" "${largest[@]}" \
-    --session "${BENCH_WEB_SESSION:-500}" \
+    --session "${BENCH_WEB_SESSION:-500}" ${BENCH_WEB_AGAINST:+--against "$BENCH_WEB_AGAINST"} \
     "$work/typical.dat" "$work/text-64mib.dat"
 rm -rf "$work"

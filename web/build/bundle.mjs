@@ -24,6 +24,7 @@ export const kWeb = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export function bundle(entry, {name, outside = []}) {
   const esbuild = process.env.ESBUILD ?? 'esbuild';
   const made = spawnSync(esbuild, ['--bundle', '--format=iife', '--target=es2022', '--charset=utf8',
+                                   '--minify-whitespace',
                                    '--legal-comments=none', '--log-level=warning',
                                    `--sourcefile=${name}`],
                          {cwd: kWeb, input: entry, encoding: 'utf8', maxBuffer: 64 * 1024 * 1024});

@@ -17,9 +17,11 @@
 //   sw.js                   the service worker (web/site/sw.js, bundled), given the release it
 //                           keeps: each file's path, type and SHA-256, and the release's id,
 //                           which changes with any byte of them, so that a browser takes a new
-//                           release for an update of the worker
+//                           release for an update of the worker; the id names the release's
+//                           cache after the site's folder, and so holds no "/"
 //
-// The same bytes from the same inputs. The tests make a new release with it from a changed page.
+// The same bytes from the same inputs. The tests make a new release with it from a changed page,
+// and workers of a release changed (workerOf).
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -121,11 +123,26 @@ export function manifestOf({colours, icons}) {
 /** @param {Buffer | string} bytes */
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
+/** @typedef {import('../site/release.js').Release} Release */
+
 /**
- * Writes the site's files into `out`, which holds the icons: answers the release's id.
+ * The service worker of a release: web/site/sw.js bundled, serving it.
+ * @param {Release} release
+ */
+export function workerOf(release) {
+  return bundle([
+    'import {serveRelease} from \'./site/sw.js\';',
+    `serveRelease(${JSON.stringify(release, null, 2)});`,
+  ].join('\n'), {name: 'sw.js'});
+}
+
+/**
+ * Writes the site's files into `out`, which holds the icons: answers the release.
  * @param {{page: string, version: string, icons: number[], out: string}} options
+ * @returns {Release}
  */
 export function makeSite({page, version, icons, out}) {
+  if (!/^[^\s/]+$/.test(version)) throw new Error(`make_site: the version "${version}" holds a "/" or a space`);
   const css = fs.readFileSync(path.join(kWeb, 'page', 'page.css'), 'utf8');
   const colours = pageColours(css);
   const files = [
@@ -140,12 +157,8 @@ export function makeSite({page, version, icons, out}) {
     .map((file) => ({...file, sha256: sha256(fs.readFileSync(path.join(out, file.path)))}));
   const id = `${version}-${sha256(JSON.stringify(kept)).slice(0, 16)}`;
   const release = {version, id, files: kept};
-  const worker = bundle([
-    'import {serveRelease} from \'./site/sw.js\';',
-    `serveRelease(${JSON.stringify(release, null, 2)});`,
-  ].join('\n'), {name: 'sw.js'});
-  fs.writeFileSync(path.join(out, 'sw.js'), worker);
-  return id;
+  fs.writeFileSync(path.join(out, 'sw.js'), workerOf(release));
+  return release;
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

@@ -16,7 +16,8 @@ import {CallFailed, callsOver, failureOf} from './calls.js';
  *   onerror: ((event: any) => unknown) | null,
  *   onmessageerror: ((event: any) => unknown) | null,
  * }} WorkerPort
- * @typedef {{largest: number, sink: string}} Started  what a worker answers once started
+ * @typedef {{largest: number, sink: string, lines: {read: string, write: string, memory: string}}} Started
+ *   what a worker answers once started (worker/main.js)
  */
 
 /**
@@ -117,7 +118,8 @@ export class CoreWorker {
     /** @type {Live} */
     const live = {port, calls: callsOver(port, this.handlers, {
       onFailed: (report) => this.end(live, new CallFailed(report.message, failureOf(report))),
-    }), ready: Promise.resolve({largest: 0, sink: ''}), gone: false};
+    }), ready: Promise.reject(new CallFailed('the page\'s worker has not started')), gone: false};
+    live.ready.catch(() => {});
     port.onerror = (event) => {
       event?.preventDefault?.();
       this.end(live, new CallFailed(event?.message || 'the page\'s worker failed'));

@@ -11,6 +11,7 @@ import {CodePageChoice} from './code_page_choice.js';
 import {CodePages} from './code_pages.js';
 import {CoreWorker} from './core_worker.js';
 import {element, pageElement} from './dom.js';
+import {drawEachFrame} from './drawing.js';
 import {listEntry, listHandle, listInputFolder} from './folders.js';
 import {LanguageChoice} from './language_choice.js';
 import {NotesView} from './notes_view.js';
@@ -70,7 +71,7 @@ export function startPage(codePageList) {
   }, session, {words, cleared: () => files.focus()});
   const notes = new NotesView(pageElement('folders', HTMLUListElement), session, {words});
   const limit = pageElement('limit', HTMLParagraphElement);
-  session.subscribe((change) => {
+  const drawWaiting = drawEachFrame(session, (change) => {
     if (change.ready) showReady(session, words, limit);
     rows.draw(change);
     if (change.notes) notes.draw();
@@ -84,6 +85,9 @@ export function startPage(codePageList) {
     folderFiles: pageElement('folder-files', HTMLInputElement),
     folderHint: pageElement('folder-hint', HTMLParagraphElement),
   }, session, {codePage: () => choice.codePage});
+  // What the user did is drawn before the browser draws the page again: the handlers of the
+  // page's elements, and the document's own of the ways in, have run by then.
+  for (const type of ['click', 'change', 'drop']) document.addEventListener(type, drawWaiting);
   // Every word of the page in the language chosen: at once, and again at each choice of another.
   const drawWords = () => {
     document.documentElement.lang = words.language;

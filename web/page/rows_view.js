@@ -111,7 +111,9 @@ export class RowsView {
     const drawn = this.drawnOf(row, name);
     this.drawLine(drawn.line, entry);
     this.drawBar(drawn.bar, entry, name);
-    const shape = `${entry.state} ${entry.run} ${this.compact} ${entry.landAsked} ${this.words.language}`;
+    // A mission waiting or at work shows its line and bar alone; an ended one, its parts in the
+    // language spoken.
+    const shape = ended ? `${entry.state} ${entry.run} ${this.compact} ${entry.landAsked} ${this.words.language}` : 'at work';
     if (shape === drawn.shape) return;
     drawn.shape = shape;
     const focused = /** @type {HTMLElement | null} */ (row.contains(document.activeElement) ?
@@ -231,7 +233,10 @@ export class RowsView {
    * @param {number} index
    */
   download(file, index) {
-    const link = element('a', 'download', this.words.say('row.download', {name: file.name}));
+    // In a compact list the link says the file's name alone, and is named for what it does.
+    const said = this.words.say('row.download', {name: file.name});
+    const link = element('a', 'download', this.compact ? file.name : said);
+    if (this.compact) link.setAttribute('aria-label', said);
     link.href = this.session.addressOf(file.blob);
     link.download = file.name;
     link.dataset.focus = `download-${index}`;

@@ -122,8 +122,11 @@ export class Session {
     this.zip = {state: 'none'};
     /** The list is compact: it has been longer than kShortList since the last Clear. */
     this.compact = false;
-    /** The core's answer once the first worker is ready: the largest mission, where files go. */
-    /** @type {{largest: number, sink: string} | null} */
+    /**
+     * The first worker's answer once it is ready: the largest mission, where the files go, the
+     * program's lines of the failures beyond the core's own.
+     * @type {import('./core_worker.js').Started | null}
+     */
     this.ready = null;
     /** @type {string | null} why the page's worker could not start */
     this.startFailure = null;
@@ -189,6 +192,7 @@ export class Session {
     if (!this.compact && this.entries.size > kShortList) this.compact = true;
     this.changed({entries: added, list: true});
     this.pump();
+    this.sizeSoon(added);
     return added;
   }
 
@@ -289,10 +293,8 @@ export class Session {
   /** @param {Entry} entry */
   async repair(entry) {
     const run = ++this.lastRun;
-    // The size the mission has when its repair first starts, kept for a repair again: a browser
-    // may tell the size of a file changed since anew, and the mission is read as the file it was.
-    // Not when chosen: Chromium asks its browser process for each file's size, which for
-    // hundreds chosen at once held up the page's first frame.
+    // The size the mission had when it came (sizeSoon), kept for a repair again: a browser may
+    // tell the size of a file changed since anew, and the mission is read as the file it was.
     if (entry.size < 0) entry.size = entry.file.size;
     const {file, size, codePage, target} = entry;
     Object.assign(entry, {run, state: 'working', readFailed: null, progress: {read: 0, size},
@@ -306,9 +308,9 @@ export class Session {
     } catch (error) {
       // A failure beyond the core's own: the worker says in the program's words what it was
       // where it could (calls.js), else the run is a read error while the mission was still
-      // being read and a write error once it was all read.
-      const failure = failureOf(error) ??
-        {line: reading.read < size ? 'FAIL:Stream read error' : 'FAIL:Stream write error', kind: 'page'};
+      // being read and a write error once it was all read, in the core's words.
+      const lines = this.ready?.lines ?? {read: 'FAIL:Stream read error', write: 'FAIL:Stream write error'};
+      const failure = failureOf(error) ?? {line: reading.read < size ? lines.read : lines.write, kind: 'page'};
       outcome = {line: failure.line, kind: failure.kind, codePage};
       if (this.entries.get(entry.id) === entry) this.forgetRuns([run]);
     } finally {
@@ -319,6 +321,24 @@ export class Session {
     Object.assign(entry, {outcome, progress: null, readFailed: reading.failed,
                           state: stateOf(outcome)});
     this.changed({entries: [entry]});
+  }
+
+  /**
+   * The missions' sizes asked of the browser a few at a time, between the page's other work, as
+   * soon as they come: Chromium asks its browser process for each file's size, which for hundreds
+   * chosen at once held the page's first frame up, and which, asked as each repair starts, waits
+   * for the browser to take in the outputs just made, between two missions.
+   * @param {Entry[]} entries
+   */
+  sizeSoon(entries) {
+    const kAtOnce = 25;
+    const next = (/** @type {number} */ from) => {
+      for (const entry of entries.slice(from, from + kAtOnce)) {
+        if (entry.size < 0 && this.entries.get(entry.id) === entry) entry.size = entry.file.size;
+      }
+      if (from + kAtOnce < entries.length) setTimeout(() => next(from + kAtOnce));
+    };
+    setTimeout(() => next(0));
   }
 
   /**

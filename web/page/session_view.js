@@ -32,6 +32,8 @@ export class SessionView {
     });
   }
 
+  // Each part written only when it changes: the session changes a few times a mission, and a
+  // part written again is the page laid out again.
   draw() {
     const {elements, session, words} = this;
     if (session.entries.size === 0) this.failuresOnly = false;
@@ -39,16 +41,33 @@ export class SessionView {
     const repaired = tally.counts.ok;
     elements.bar.hidden = tally.all === 0;
     elements.downloadAll.disabled = repaired === 0 || session.zip.state === 'making';
-    elements.summary.textContent = repaired === 0 ? words.say('session.nothingRepaired') :
-      words.say('session.files', {files: repaired * 2, missions: repaired, size: words.mebibytes(tally.bytes)});
-    elements.failuresOnly.setAttribute('aria-pressed', String(this.failuresOnly));
+    setText(elements.summary, repaired === 0 ? words.say('session.nothingRepaired') :
+      words.say('session.files', {files: repaired * 2, missions: repaired, size: words.mebibytes(tally.bytes)}));
+    setAttribute(elements.failuresOnly, 'aria-pressed', String(this.failuresOnly));
     elements.list.classList.toggle('failures-only', this.failuresOnly);
-    elements.list.setAttribute('aria-label', words.say(this.failuresOnly ? 'list.failures' : 'list.all'));
+    setAttribute(elements.list, 'aria-label', words.say(this.failuresOnly ? 'list.failures' : 'list.all'));
     const {noFailures} = elements;
     noFailures.hidden = !this.failuresOnly || tally.all === 0 || tally.notRepaired > 0;
     if (noFailures.hidden) return;
-    noFailures.textContent = tally.toDo > 0 ?
+    setText(noFailures, tally.toDo > 0 ?
       words.say('session.noFailureSoFar', {done: tally.all - tally.toDo, all: tally.all}) :
-      words.say('session.noFailure', {all: tally.all});
+      words.say('session.noFailure', {all: tally.all}));
   }
+}
+
+/**
+ * @param {HTMLElement} element
+ * @param {string} text
+ */
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
+/**
+ * @param {HTMLElement} element
+ * @param {string} name
+ * @param {string} value
+ */
+function setAttribute(element, name, value) {
+  if (element.getAttribute(name) !== value) element.setAttribute(name, value);
 }

@@ -122,6 +122,7 @@ export class StatusView {
 
   /** @param {string} text */
   say(text) {
+    if (this.shown.hidden && this.said.textContent === text && !this.timer) return;
     this.stopAnnouncing();
     this.shown.hidden = true;
     this.shown.textContent = '';
@@ -137,6 +138,7 @@ export class StatusView {
 
   /** @param {string} text */
   sayProgress(text) {
+    if (!this.shown.hidden && this.shown.textContent === text) return;
     this.shown.textContent = text;
     this.shown.hidden = false;
     this.said.classList.add('visually-hidden');

@@ -81,15 +81,19 @@ export function openWaysIn(elements, session, {codePage}) {
         chosen.push(file);
         return;
       }
+      const folderEntry = /** @type {FileSystemDirectoryEntry} */ (entry);
       // @ts-ignore: getAsFileSystemHandle is missing from TypeScript's types.
-      const handle = items[i].getAsFileSystemHandle ? items[i].getAsFileSystemHandle() : null;
-      if (handle) {
-        /** @type {Promise<FileSystemDirectoryHandle>} */
-        const folder = handle;
-        takeFolder(file.name, folder.then(listHandle), folder.then(writableFolder, () => null));
-      } else {
-        takeFolder(file.name, listEntry(/** @type {FileSystemDirectoryEntry} */ (entry)));
+      const asked = items[i].getAsFileSystemHandle ? items[i].getAsFileSystemHandle() : null;
+      if (!asked) {
+        takeFolder(file.name, listEntry(folderEntry));
+        return;
       }
+      // The folder's handle where the browser gives one, else its entry after all.
+      /** @type {Promise<FileSystemDirectoryHandle | null>} */
+      const handle = asked.then((/** @type {FileSystemHandle | null} */ given) =>
+        given && given.kind === 'directory' ? /** @type {FileSystemDirectoryHandle} */ (given) : null);
+      takeFolder(file.name, handle.then((folder) => (folder ? listHandle(folder) : listEntry(folderEntry))),
+                 handle.then((folder) => (folder ? writableFolder(folder) : null), () => null));
     });
     take(chosen);
   };

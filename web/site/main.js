@@ -3,7 +3,9 @@
 // address. Its service worker (sw.js beside the page, registered here only from an http or https
 // address, never from file://) keeps the page for use without a network, and the page says when
 // it first is kept and when a new release is ready (taken at once if the user asks, which reloads
-// the page, else the next time the page opens). Where the browser offers to install the page
+// the page, else the next time the page opens). A worker whose release is the page's own (the same
+// files, its script changed only elsewhere) is no new release: the page has it take over at
+// once, and says nothing. Where the browser offers to install the page
 // (Chromium), a button does. Installed in Chromium, the missions opened with it from the file
 // manager (launchQueue) become entries of the session as if chosen: written beside them where a
 // folder the user gave this session (Repair a folder, or one dropped, with the browser's
@@ -14,12 +16,16 @@ import {messageOf} from '../page/calls.js';
 import {button, element} from '../page/dom.js';
 import {withoutFullStop} from '../page/status_view.js';
 import {exposeForTests} from '../page/test_hook.js';
+import {kTakeOver, kWhichRelease} from './release.js';
 
 /** @typedef {import('../page/main.js').Page} Page */
 
 // Once an hour, an open page asks whether a new release is served (the browser asks too,
 // whenever the page is opened).
 const kReleaseCheckInterval = 3600 * 1000;
+// How long a worker is given to say which release it keeps: one of a release before workers
+// were asked never answers, and is another release.
+const kReleaseAnswerTimeout = 10 * 1000;
 // What the site form's folder holds beside the page (make_site.mjs).
 const kManifest = 'manifest.webmanifest';
 const kServiceWorker = 'sw.js';
@@ -73,7 +79,7 @@ export function startSite(page) {
     takeRelease.onclick = () => {
       takeRelease.disabled = true;
       navigator.serviceWorker.addEventListener('controllerchange', () => location.reload(), {once: true});
-      waiting.postMessage('missionfix-take-over');
+      waiting.postMessage(kTakeOver);
     };
   };
 
@@ -120,20 +126,63 @@ function keepForUseOffline({say, offerRelease}) {
 function watchReleases(registration, wasKept, {offerRelease, kept}) {
   /** @type {Set<ServiceWorker>} */
   const watched = new Set();
+  /** @param {ServiceWorker} waiting */
+  const weigh = (waiting) => {
+    const giver = navigator.serviceWorker.controller;
+    if (giver) weighRelease(waiting, giver, offerRelease);
+  };
   /** @param {ServiceWorker | null} incoming */
   const watch = (incoming) => {
     if (!incoming || watched.has(incoming)) return;
     watched.add(incoming);
     const settled = () => {
-      if (incoming.state === 'installed' && navigator.serviceWorker.controller) offerRelease(incoming);
+      if (incoming.state === 'installed') weigh(incoming);
       if (incoming.state === 'activated' && !wasKept) kept();
     };
     incoming.addEventListener('statechange', settled);
     settled();
   };
-  if (registration.waiting && navigator.serviceWorker.controller) offerRelease(registration.waiting);
+  if (registration.waiting) {
+    watched.add(registration.waiting);
+    weigh(registration.waiting);
+  }
   watch(registration.installing);
   registration.addEventListener('updatefound', () => watch(registration.installing));
+}
+
+/**
+ * A worker installed while another gives the page: offered as a new release where the two keep
+ * different releases (or either does not say), else taken at once, the page left as it is.
+ * @param {ServiceWorker} waiting
+ * @param {ServiceWorker} giver
+ * @param {(waiting: ServiceWorker) => void} offerRelease
+ */
+async function weighRelease(waiting, giver, offerRelease) {
+  const [incoming, current] = await Promise.all([releaseOf(waiting), releaseOf(giver)]);
+  if (incoming !== null && incoming === current) waiting.postMessage(kTakeOver);
+  else offerRelease(waiting);
+}
+
+/**
+ * The release a worker keeps, as JSON (its version, id and files), or null where it does not
+ * say in time.
+ * @param {ServiceWorker} worker
+ * @returns {Promise<string | null>}
+ */
+function releaseOf(worker) {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    const timer = setTimeout(() => {
+      channel.port1.close();
+      resolve(null);
+    }, kReleaseAnswerTimeout);
+    channel.port1.onmessage = (event) => {
+      clearTimeout(timer);
+      channel.port1.close();
+      resolve(JSON.stringify(event.data));
+    };
+    worker.postMessage(kWhichRelease, [channel.port2]);
+  });
 }
 
 /**

@@ -26,11 +26,15 @@
 //   work, as the page's requestAnimationFrame timestamps give them (every engine has them): the
 //   longest gap from the change event or one frame to the next, and how many were over 50 and
 //   100 ms; where the engine reports long animation frames (Chromium), those from the choice to
-//   the last row, the first of which may hold the browser's own handing over of the files.
+//   the last row, the first of which may hold the browser's own handing over of the files;
+// - the same session as a browser's first choice, in a browser started for it (three times),
+//   and in turn the same of the page of --against (another build of it, such as the one before
+//   a change), with the longest frame of each.
 //
 //   node bench_page.mjs --page missionfix.html --native missionfix --work FOLDER
 //                       [--engines chromium,firefox] [--rounds 5] [--label NAME]
-//                       [--largest MISSION] [--session COUNT] TYPICAL SIXTY_FOUR_MIB [MISSION...]
+//                       [--largest MISSION] [--session COUNT] [--against PAGE]
+//                       TYPICAL SIXTY_FOUR_MIB [MISSION...]
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -43,7 +47,8 @@ const {values: options, positionals} = parseArgs({
   options: {page: {type: 'string'}, native: {type: 'string'}, work: {type: 'string'},
             engines: {type: 'string', default: 'chromium,firefox'},
             rounds: {type: 'string', default: '5'}, label: {type: 'string', default: 'page'},
-            largest: {type: 'string'}, session: {type: 'string', default: '500'}},
+            largest: {type: 'string'}, session: {type: 'string', default: '500'},
+            against: {type: 'string'}},
   allowPositionals: true,
 });
 /** @param {'page' | 'native' | 'work'} name */
@@ -57,6 +62,10 @@ const largest = options.largest ? path.resolve(options.largest) : null;
 const files = [...positionals, ...(largest ? [largest] : [])].map((file) => path.resolve(file));
 const rounds = Number(options.rounds);
 const sessionCount = Number(options.session);
+const against = options.against ?? null;
+// A browser's first choice of a session is measured this many times (each in a browser of its
+// own), for the page and for the page of --against in turn.
+const kFirstChoices = 3;
 const floorUrl = new URL('./floor_page.html', import.meta.url).href;
 const pageUrl = pathToFileURL(path.resolve(pageFile)).href;
 // The page works on a 511 MiB mission for a while on a busy machine.
@@ -353,29 +362,38 @@ async function benchEngine(engine) {
   if (largest) await benchSession(sides, label);
   if (sessionCount > 0) await benchHundreds(sides, label, files[0]);
   await sides.close();
+  if (sessionCount > 0) await benchFirstChoice(engine, label, files[0]);
 }
 
 /**
- * A session of hundreds: `sessionCount` typical missions in one choice, hard links of one file
- * under names of their own. The page's clock gives the time from the file button's change event
- * to the first and the last row's result (rows counted as their result is set, one record each,
- * so that counting costs the page nothing per row), and the frames: the gaps between
- * requestAnimationFrame's timestamps from the choice to the last row, and Chromium's long
- * animation frames (a PerformanceObserver of 'long-animation-frame', where the engine has one).
- * @param {Sides} sides
- * @param {string} label
+ * The missions of a session of hundreds: `sessionCount` hard links of the typical mission under
+ * names of their own, in a folder of their own.
  * @param {string} typical
  */
-async function benchHundreds(sides, label, typical) {
-  const {page} = sides;
+function sessionMissions(typical) {
   const folder = fs.mkdtempSync(path.join(work, 'session-'));
   const paths = Array.from({length: sessionCount}, (_, i) => {
     const file = path.join(folder, `mission-${String(i + 1).padStart(3, '0')}.dat`);
     fs.linkSync(typical, file);
     return file;
   });
-  await sides.clearPage();
-  await sides.pageDriver.open(pageUrl);
+  return {folder, paths};
+}
+
+/**
+ * What the page's clock and its frames showed of a session of missions in one choice: the page
+ * (opened afresh at `url`) handed `paths` through its file button. The time from the change
+ * event to the first and the last row's result (rows counted as their result is set, one record
+ * each, so that counting costs the page nothing per row), and the frames: the gaps between
+ * requestAnimationFrame's timestamps from the choice to the last row, and Chromium's long
+ * animation frames (a PerformanceObserver of 'long-animation-frame', where the engine has one).
+ * @param {DrivenBrowser} page
+ * @param {PageDriver} driver
+ * @param {string} url
+ * @param {string[]} paths
+ */
+async function sessionFrames(page, driver, url, paths) {
+  await driver.open(url);
   await settled(page);
   await page.evaluate((count) => {
     /** @type {NonNullable<Window['benchSession']>} */
@@ -411,40 +429,101 @@ async function benchHundreds(sides, label, typical) {
         for (const entry of list.getEntries()) frames.push({start: entry.startTime, duration: entry.duration});
       }).observe({type: 'long-animation-frame', buffered: false});
     }
-  }, sessionCount);
-  await sides.pageDriver.chooseMissions(paths);
+  }, paths.length);
+  await driver.chooseMissions(paths);
   await page.waitFor(() => window.benchSession?.last !== null, [], {timeout: kRowsTimeout});
   // A frame more, for the last row's own.
   await sleep(500);
   const session = /** @type {NonNullable<Window['benchSession']>} */ (
     await page.evaluate(() => window.benchSession));
   const memory = page.memory();
-  const lines = (await sides.pageDriver.rowsShown()).map((row) => row.line);
-  const ok = lines.filter((line) => line === 'OK!').length;
+  const lines = (await driver.rowsShown()).map((row) => row.line);
   const [handed, first, last] = [session.handed, session.first, session.last].map(Number);
   const gaps = session.gaps.map(([, gap]) => gap);
   const longest = Math.max(...gaps);
-  const longestAt = session.gaps[gaps.indexOf(longest)][0];
-  const over = (/** @type {number} */ ms) => gaps.filter((gap) => gap > ms).length;
   // The long animation frames from the choice to the last row: the first may have begun before
   // the change event, with the browser's own handing over of the files chosen.
   const animation = session.longAnimationFrames?.filter((frame) =>
     frame.start + frame.duration >= handed && frame.start <= last) ?? null;
+  return {count: paths.length, ok: lines.filter((line) => line === 'OK!').length, handed, first,
+          last, gaps, longest, longestAt: session.gaps[gaps.indexOf(longest)][0], animation, memory};
+}
+
+/**
+ * A session's figures in words.
+ * @param {DrivenBrowser} page
+ * @param {Awaited<ReturnType<typeof sessionFrames>>} frames
+ */
+function sessionWords(page, {count, ok, handed, first, last, gaps, longest, longestAt, animation, memory}) {
+  const over = (/** @type {number} */ ms) => gaps.filter((gap) => gap > ms).length;
   const longestAnimation = animation && animation.length > 0 ?
     animation.reduce((a, b) => (b.duration > a.duration ? b : a)) : null;
-  console.log(`${label}, ${sessionCount} typical missions in one choice (${ok} OK!): the last row's ` +
-              `result ${((last - handed) / 1000).toFixed(2)} s after the choice, the first's ` +
-              `${((first - handed) / 1000).toFixed(3)} s, ${((last - first) / (sessionCount - 1) / 1000).toFixed(3)} s ` +
-              `a mission after it; frames by requestAnimationFrame: ${gaps.length}, the longest ` +
-              `${longest.toFixed(0)} ms (ending ${(longestAt / 1000).toFixed(2)} s after the choice), median ${median(gaps).toFixed(1)} ms, ${over(50)} over 50 ms, ` +
-              `${over(100)} over 100 ms` +
-              (animation ? `; long animation frames (over 50 ms): ${animation.length}` +
-                           (longestAnimation ? `, the longest ${longestAnimation.duration.toFixed(0)} ms, begun ` +
-                                               `${Math.abs(longestAnimation.start - handed).toFixed(0)} ms ` +
-                                               `${longestAnimation.start < handed ? 'before' : 'after'} the choice` : '') :
-                           `; ${page.name} reports no long animation frames`) +
-              `; the browser's memory then ${mib(memory.all)}`);
+  return `${count} typical missions in one choice (${ok} OK!): the last row's ` +
+         `result ${((last - handed) / 1000).toFixed(2)} s after the choice, the first's ` +
+         `${((first - handed) / 1000).toFixed(3)} s, ${((last - first) / (count - 1) / 1000).toFixed(3)} s ` +
+         `a mission after it; frames by requestAnimationFrame: ${gaps.length}, the longest ` +
+         `${longest.toFixed(0)} ms (ending ${(longestAt / 1000).toFixed(2)} s after the choice), median ${median(gaps).toFixed(1)} ms, ${over(50)} over 50 ms, ` +
+         `${over(100)} over 100 ms` +
+         (animation ? `; long animation frames (over 50 ms): ${animation.length}` +
+                      (longestAnimation ? `, the longest ${longestAnimation.duration.toFixed(0)} ms, begun ` +
+                                          `${Math.abs(longestAnimation.start - handed).toFixed(0)} ms ` +
+                                          `${longestAnimation.start < handed ? 'before' : 'after'} the choice` : '') :
+                      `; ${page.name} reports no long animation frames`) +
+         `; the browser's memory then ${mib(memory.all)}`;
+}
+
+/**
+ * A session of hundreds in the page's browser, which has repaired missions before, in a page
+ * opened afresh.
+ * @param {Sides} sides
+ * @param {string} label
+ * @param {string} typical
+ */
+async function benchHundreds(sides, label, typical) {
+  const {folder, paths} = sessionMissions(typical);
   await sides.clearPage();
+  const frames = await sessionFrames(sides.page, sides.pageDriver, pageUrl, paths);
+  console.log(`${label}, ${sessionWords(sides.page, frames)}`);
+  await sides.clearPage();
+  fs.rmSync(folder, {recursive: true, force: true});
+}
+
+/**
+ * The same session as a browser's first choice: each time in a browser of the engine started
+ * for it, whose page has drawn nothing but itself, so that what the engine does the first time
+ * it draws a list (WebKitGTK sets up its painting and compositing for each new kind of drawing
+ * then) is in the frames; kFirstChoices times, taking turns with the page of --against where
+ * given (another build of the page, such as the one before a change).
+ * @param {string} engine
+ * @param {string} label
+ * @param {string} typical
+ */
+async function benchFirstChoice(engine, label, typical) {
+  const {folder, paths} = sessionMissions(typical);
+  /** @param {string} name */
+  const sideOf = (name) => ({name, url: pathToFileURL(path.resolve(name)).href,
+                             longest: /** @type {number[]} */ ([]), last: /** @type {number[]} */ ([])});
+  const pages = [sideOf(pageFile), ...(against ? [sideOf(against)] : [])];
+  for (let round = 0; round < kFirstChoices; ++round) {
+    for (const side of round % 2 === 0 ? pages : [...pages].reverse()) {
+      const page = await launchBrowser(engine);
+      try {
+        const frames = await sessionFrames(page, new PageDriver(page, {rowsTimeoutMs: kRowsTimeout}),
+                                           side.url, paths);
+        side.longest.push(frames.longest);
+        side.last.push((frames.last - frames.handed) / 1000);
+        console.log(`${label}, a browser's first choice, ${side.name}: ${sessionWords(page, frames)}`);
+      } finally {
+        await page.close();
+      }
+    }
+  }
+  for (const side of pages) {
+    console.log(`${label}, a browser's first choice of ${sessionCount}, medians: the longest frame ` +
+                `${median(side.longest).toFixed(0)} ms (${side.longest.map((ms) => ms.toFixed(0)).join(' ')}), ` +
+                `the last row's result ${median(side.last).toFixed(2)} s after the choice ` +
+                `(${side.last.map((s) => s.toFixed(2)).join(' ')}); ${side.name}`);
+  }
   fs.rmSync(folder, {recursive: true, force: true});
 }
 

@@ -1,6 +1,7 @@
 // @ts-check
-// Starts one of three browser engines with a fresh profile and drives a page in it behind one
-// small interface, for the page's tests and benchmarks:
+// Starts one of three browser engines with a fresh profile (or, in Chromium and Firefox, one the
+// caller keeps from one start to the next) and drives a page in it behind one small interface,
+// for the page's tests and benchmarks:
 //
 //   chromium  Debian's chromium, headless, through puppeteer-core over the DevTools protocol
 //   firefox   Debian's firefox-esr, headless, through puppeteer-core over WebDriver BiDi
@@ -12,6 +13,9 @@
 //                             whose DevTools protocol offers the PWA domain (install an app, open
 //                             files with it), with HOME (where it puts an app's desktop entry and
 //                             the file types it opens) set to folder
+//   const again = await launchBrowser('firefox', {profile: folder})   the profile in folder, the
+//                             caller's, which close() leaves: started on it again, the browser
+//                             is the one restarted (profileNotKept(engine) says where it cannot)
 //   browser.engine, browser.name, browser.version, browser.executable
 //   browser.reports    what the engine tells the test: {requests, console, workers} as text
 //   await browser.open(url)                 navigates and waits for the load
@@ -166,15 +170,28 @@ export function startChromium(profile, {protocolTimeout = 60000, pipe = false, h
 }
 
 /**
- * proxy (WebKit only): host:port of an http proxy that every request of the browser is sent to;
- * pipe and home (Chromium only): its DevTools protocol over a pipe, and the HOME it is given.
+ * Why the engine's browser cannot be started again on the profile it had, or null where it can
+ * (launchBrowser's profile).
  * @param {string} engine
- * @param {{viewport?: Viewport, proxy?: string, pipe?: boolean, home?: string}} [options]
+ */
+export function profileNotKept(engine) {
+  return engine === 'webkit' ? 'MiniBrowser under WebKitWebDriver (--automation) keeps the sites\' data in ' +
+                               'memory only: a browser started again has none of the last one\'s' : null;
+}
+
+/**
+ * proxy (WebKit only): host:port of an http proxy that every request of the browser is sent to;
+ * pipe and home (Chromium only): its DevTools protocol over a pipe, and the HOME it is given;
+ * profile (Chromium and Firefox): the folder of the browser's profile, the caller's to keep.
+ * @param {string} engine
+ * @param {{viewport?: Viewport, proxy?: string, pipe?: boolean, home?: string, profile?: string}} [options]
  * @returns {Promise<DrivenBrowser>}
  */
-export async function launchBrowser(engine, {viewport = {width: 1280, height: 900}, proxy, pipe, home} = {}) {
-  if (engine === 'chromium') return launchChromium(viewport, {pipe, home});
-  if (engine === 'firefox') return launchFirefox(viewport);
+export async function launchBrowser(engine, {viewport = {width: 1280, height: 900}, proxy, pipe, home, profile} = {}) {
+  const notKept = profileNotKept(engine);
+  if (profile && notKept) throw new Error(`${engine}: no profile of the caller's: ${notKept}`);
+  if (engine === 'chromium') return launchChromium(viewport, {pipe, home, profile});
+  if (engine === 'firefox') return launchFirefox(viewport, profile);
   if (engine === 'webkit') return launchWebKit(viewport, proxy);
   throw new Error(`no engine ${engine}: one of ${engines.join(', ')}`);
 }
@@ -548,16 +565,16 @@ class PuppeteerBrowser extends PuppeteerPage {
 
 /**
  * @param {Viewport} viewport
- * @param {{pipe?: boolean, home?: string}} how
+ * @param {{pipe?: boolean, home?: string, profile?: string}} how
  */
-async function launchChromium(viewport, {pipe, home}) {
+async function launchChromium(viewport, {pipe, home, profile}) {
   const executable = executableOf('chromium');
-  const profile = temporaryFolder('chromium');
+  const kept = profile ?? temporaryFolder('chromium');
   const downloads = temporaryFolder('downloads');
-  const browser = await startChromium(profile, {pipe, home});
+  const browser = await startChromium(kept, {pipe, home});
   const page = await browser.newPage();
   await page.setViewport(viewport);
-  const driven = new PuppeteerBrowser('chromium', browser, page, [profile, downloads]);
+  const driven = new PuppeteerBrowser('chromium', browser, page, profile ? [downloads] : [kept, downloads]);
   // Chromium calls itself Chrome here ("Chrome/156.0...").
   const version = (await browser.version()).split('/')[1];
   Object.assign(driven, {name: 'Chromium', version, executable, reports: {
@@ -687,14 +704,17 @@ async function launchChromium(viewport, {pipe, home}) {
   return driven;
 }
 
-/** @param {Viewport} viewport */
-async function launchFirefox(viewport) {
+/**
+ * @param {Viewport} viewport
+ * @param {string} [profile]
+ */
+async function launchFirefox(viewport, profile) {
   const executable = executableOf('firefox');
-  const profile = temporaryFolder('firefox');
+  const kept = profile ?? temporaryFolder('firefox');
   const downloads = temporaryFolder('downloads');
   const browser = await puppeteer.launch({
     browser: 'firefox', protocolTimeout: 60000, executablePath: executable, headless: true,
-    userDataDir: profile,
+    userDataDir: kept,
     extraPrefsFirefox: {
       // Downloads go straight into the folder, under the link's name, without a question.
       'browser.download.folderList': 2,
@@ -710,7 +730,7 @@ async function launchFirefox(viewport) {
   });
   const page = (await browser.pages())[0] ?? (await browser.newPage());
   await page.setViewport(viewport);
-  const driven = new PuppeteerBrowser('firefox', browser, page, [profile, downloads]);
+  const driven = new PuppeteerBrowser('firefox', browser, page, profile ? [downloads] : [kept, downloads]);
   Object.assign(driven, {dropFiles: null, collectGarbage: null, emulate: null});
   const version = (await browser.version()).split('/')[1];
   Object.assign(driven, {name: 'Firefox', version, executable, reports: {

@@ -11,7 +11,8 @@
 //   server.requests   [{method, url}] as they came
 //   await server.close()
 //
-// serveFolder (below) serves a folder as a static site: the page's site form.
+// serveFolder (below) serves a folder as a static site, the page's site form; serveFolders
+// several, each in a folder of one origin.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -72,20 +73,41 @@ const siteTypes = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript;
  *   site.serve(other) from now on, the files of another folder
  *   await site.stop(), await site.start()
  *   await site.close()
+ *
+ * serveFolders serves several, each in a folder of the one origin, as one host serves two
+ * copies of a site (an older release beside a newer one):
+ *
+ *   const sites = await serveFolders({'/a/': 'build-web/site', '/b/': 'next'}, {cacheFor: 0});
+ *   sites.url                  http://127.0.0.1:PORT/, the sites at /a/ and /b/ under it
+ *   sites.serve(other, '/b/')  from now on, another folder at /b/
+ * cacheFor: the seconds an answer is allowed in the browser's cache (600); 0 for none, as hosts
+ * that serve every file as no-store, where only the service worker's cache keeps the site.
  * @param {string} folder
  */
-export async function serveFolder(folder) {
-  let served = folder;
+export function serveFolder(folder) {
+  return serveFolders({'/': folder});
+}
+
+/**
+ * @param {Record<string, string>} folders  each served at its path, which ends in "/"
+ * @param {{cacheFor?: number}} [options]
+ */
+export async function serveFolders(folders, {cacheFor = 600} = {}) {
+  const caching = cacheFor > 0 ? `max-age=${cacheFor}` : 'no-store';
+  const served = new Map(Object.entries(folders));
   /** @type {{method: string, url: string}[]} */
   const requests = [];
   const server = http.createServer((request, response) => {
     requests.push({method: request.method ?? '', url: request.url ?? ''});
     const {pathname} = new URL(request.url ?? '', 'http://127.0.0.1');
-    const name = pathname === '/' ? 'index.html' : decodeURIComponent(pathname.slice(1));
-    const file = path.join(served, name);
+    // The folder whose path the address is in, itself and not a folder inside it.
+    const at = [...served.keys()].find((prefix) => pathname.startsWith(prefix) &&
+                                                   !pathname.slice(prefix.length).includes('/')) ?? '';
+    const name = pathname === at ? 'index.html' : decodeURIComponent(pathname.slice(at.length));
+    const file = path.join(served.get(at) ?? '', name);
     const type = siteTypes[path.extname(name)];
-    if (request.method === 'GET' && type && !name.includes('/') && fs.existsSync(file)) {
-      response.writeHead(200, {'content-type': type, 'cache-control': 'max-age=600'});
+    if (request.method === 'GET' && type && served.has(at) && !name.includes('/') && fs.existsSync(file)) {
+      response.writeHead(200, {'content-type': type, 'cache-control': caching});
       response.end(fs.readFileSync(file));
     } else {
       response.writeHead(404, {'content-type': 'text/plain'});
@@ -109,9 +131,9 @@ export async function serveFolder(folder) {
   return {
     url: `http://127.0.0.1:${port}/`,
     requests,
-    /** @param {string} other */
-    serve: (other) => {
-      served = other;
+    /** @param {string} other @param {string} [at] */
+    serve: (other, at = '/') => {
+      served.set(at, other);
     },
     stop,
     start: () => listen(port),

@@ -4,9 +4,13 @@
 // own, with a fresh profile, the site served from 127.0.0.1 by a server of the test's own
 // (serveFolder), which sees every request.
 //
-// In every engine: kept for use without a network (said in the language chosen; the server
-// stopped, the page reloaded repairs missions, their downloads the program's), a new release served and told of, then opened when
-// asked, and the site's page opened from the disk registering nothing. In Chromium, over a pipe:
+// In every engine: its README naming the version; kept for use without a network (said in the
+// language chosen; the server stopped, the page reloaded repairs missions, their downloads the
+// program's); the release kept as it was when a new worker fails to install; a worker changed
+// only in a comment taking over without a word; a new release served and told of, then opened
+// when asked; two copies of the site in two folders of one origin, each keeping its own release,
+// opening without a network (and, where the engine's profile outlives the browser, after a
+// restart); and the site's page opened from the disk registering nothing. In Chromium, over a pipe:
 // installable with its manifest as built, installed and opening two missions from the file
 // manager as rows (the DevTools protocol's PWA domain), and missions opened from a folder the
 // user gave the session written beside them. In each, only the site's own files asked for, and
@@ -18,15 +22,64 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
-import {makeSite} from '../build/make_site.mjs';
+import {makeSite, workerOf} from '../build/make_site.mjs';
 import {kLanguages} from '../page/words/languages.js';
-import {launchBrowser} from './browsers.mjs';
+import {launchBrowser, profileNotKept} from './browsers.mjs';
 import {PageDriver} from './page_driver.mjs';
-import {serveFolder} from './serve_page.mjs';
+import {serveFolder, serveFolders} from './serve_page.mjs';
 
 /** @param {number} ms */
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const digest = (/** @type {Buffer} */ bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
+/**
+ * The cache a release of the site at the address is kept in: named for the site's folder.
+ * @param {string} url
+ * @param {string} id
+ */
+const releaseCache = (url, id) => `missionfix-${new URL(url).pathname}-${id}`;
+
+// In the page: whether the worker of the page's folder is active.
+const workerActive = () => navigator.serviceWorker.getRegistration()
+  .then((registration) => registration?.active?.state === 'activated');
+// The page's own view of its worker, in the page: whether it came from one, its title, "Ready".
+const shownFromWorker = () => ({
+  title: document.title,
+  fromWorker: Boolean(navigator.serviceWorker.controller),
+  ready: Boolean(document.getElementById('status')?.textContent?.startsWith('Ready')),
+});
+// In the page: the browser asked to look for a new worker, and how that worker's install ended
+// ("redundant" for a failed one).
+const installOfUpdate = () => navigator.serviceWorker.getRegistration().then((registration) => new Promise((resolve) => {
+  if (!registration) return resolve('no registration');
+  const watch = (/** @type {ServiceWorker | null} */ worker) => {
+    if (!worker) return;
+    const settled = () => {
+      if (['redundant', 'installed', 'activated'].includes(worker.state)) resolve(worker.state);
+    };
+    worker.addEventListener('statechange', settled);
+    settled();
+  };
+  registration.addEventListener('updatefound', () => watch(registration.installing));
+  watch(registration.installing);
+  registration.update().catch((error) => setTimeout(() => resolve(`no update: ${error}`), 5000));
+}));
+// In the page: the browser asked to look for a new worker, then whether the page announced it
+// or it took over; the page is marked, to be known again if it reloads meanwhile.
+const updateTaken = () => navigator.serviceWorker.getRegistration().then(async (registration) => {
+  if (!registration) return 'no registration';
+  document.documentElement.dataset.testBefore = 'update';
+  const before = registration.active;
+  await registration.update();
+  for (const until = Date.now() + 30000; Date.now() < until;) {
+    if (document.getElementById('take-release')?.hidden === false) return 'announced';
+    const active = registration.active;
+    if (active && active !== before && active.state === 'activated' && !registration.waiting) {
+      return navigator.serviceWorker.controller === active ? 'taken over' : 'activated, not giving the page';
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return `neither, in 30 s: installing ${registration.installing?.state}, waiting ${registration.waiting?.state}`;
+});
 
 /**
  * @typedef {object} SiteContext
@@ -103,12 +156,47 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
     });
     /** @param {string} why */
     const chromiumOnly = (why) => (engine === 'chromium' ? false : `${why} (this is ${engine})`);
+    const sides = built.icons.map((/** @type {{sizes: string}} */ icon) => Number(icon.sizes.split('x')[0]));
+    const sitePage = path.join(path.dirname(pageFile), 'missionfix-site.html');
+    /**
+     * A site as the build makes one, in a folder of work: the site's page, with another version
+     * where one is given. Answers the folder and its release.
+     * @param {string} name
+     * @param {string} [otherVersion]
+     */
+    const makeCopy = (name, otherVersion) => {
+      const folder = path.join(work, name);
+      fs.mkdirSync(folder);
+      for (const side of sides) fs.copyFileSync(path.join(siteFolder, `icon-${side}.png`), path.join(folder, `icon-${side}.png`));
+      let page = sitePage;
+      if (otherVersion) {
+        page = path.join(work, `missionfix-${name}.html`);
+        fs.writeFileSync(page, fs.readFileSync(sitePage, 'utf8').replaceAll(`missionfix ${version}`, `missionfix ${otherVersion}`));
+      }
+      return {folder, release: makeSite({page, version: otherVersion ?? version, icons: sides, out: folder})};
+    };
+    /**
+     * The site's own release again, as the build made it.
+     * @param {string} name
+     */
+    const copyOfSite = (name) => {
+      const copy = makeCopy(name);
+      assert.ok(fs.readFileSync(path.join(copy.folder, 'sw.js')).equals(fs.readFileSync(path.join(siteFolder, 'sw.js'))),
+                'the site made again from the same page is the same');
+      return copy;
+    };
+
+    it('names its version in its README', () => {
+      const readme = fs.readFileSync(path.join(siteFolder, 'README.txt'), 'utf8');
+      assert.equal(readme.split('\n')[0], `missionfix ${version}: the page as a site`);
+      assert.ok(readme.includes(`missionfix-${version}-web.html`), 'the one file of the release, by its name');
+      assert.doesNotMatch(readme, /@[A-Z_]+@/, 'a placeholder of the build left');
+    });
 
     it('is kept for use without a network: the server stopped, the page reloaded repairs missions', async () => {
       const {server, browser, page} = await start();
       await page.open(server.url);
-      await browser.waitFor(() => navigator.serviceWorker.getRegistration()
-        .then((registration) => registration?.active?.state === 'activated'), [], {timeout: 60000});
+      await browser.waitFor(workerActive, [], {timeout: 60000});
       assert.equal(await browser.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r?.scope)),
                    server.url, 'its worker, for the site\'s folder');
       await browser.waitFor(() => document.getElementById('app-words')?.textContent?.includes('kept'));
@@ -306,18 +394,71 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
                    'too; the others\' are offered as downloads.');
     });
 
+    // What a host may serve that a worker cannot keep: each served in place of the site, whose
+    // release, kept, must stay as it was.
+    const failedInstalls = [
+      {what: 'a worker naming another digest for a file, its release id as before', make: () => {
+        const {folder, release} = copyOfSite('digest-changed');
+        const files = release.files.map((file, i) => (i === release.files.length - 1 ?
+          {...file, sha256: digest(Buffer.from(`not ${file.path}`))} : file));
+        fs.writeFileSync(path.join(folder, 'sw.js'), workerOf({...release, files}));
+        return folder;
+      }},
+      {what: 'a new release whose largest icon the server answers with 404', make: () => {
+        const {folder} = makeCopy('icon-missing', `${version}-icon-missing`);
+        fs.rmSync(path.join(folder, `icon-${sides.at(-1)}.png`));
+        return folder;
+      }},
+    ];
+    for (const {what, make} of failedInstalls) {
+      it(`keeps the release it has when a new worker fails to install: ${what}`, async () => {
+        const {server, browser, page} = await start();
+        await page.open(server.url);
+        const keptBefore = await browser.evaluate(() => caches.keys());
+        server.serve(make());
+        try {
+          await page.reload();
+          assert.equal(await browser.evaluate(installOfUpdate), 'redundant', 'the new worker\'s install failed');
+          await page.reload();
+          assert.deepEqual(await browser.evaluate(shownFromWorker), {title: `missionfix ${version}`, fromWorker: true, ready: true},
+                           'the page reloaded, the release kept');
+          assert.deepEqual(await browser.evaluate(() => caches.keys()), keptBefore, 'the caches as they were');
+          await server.stop();
+          try {
+            await page.reload();
+            assert.deepEqual(await browser.evaluate(shownFromWorker), {title: `missionfix ${version}`, fromWorker: true, ready: true},
+                             'the page reloaded without a network');
+          } finally {
+            await server.start();
+          }
+        } finally {
+          server.serve(siteFolder);
+        }
+      });
+    }
+
+    // The copy stays served: its release is the site's.
+    it('takes a worker changed only in a comment without a word, the page left as it is', async () => {
+      const {server, browser, page} = await start();
+      await page.open(server.url);
+      const keptBefore = await browser.evaluate(() => caches.keys());
+      const {folder} = copyOfSite('comment-changed');
+      fs.appendFileSync(path.join(folder, 'sw.js'), '// The same release, its worker changed in a comment only.\n');
+      server.serve(folder);
+      const before = server.requests.length;
+      assert.equal(await browser.evaluate(updateTaken), 'taken over', 'the new worker gives the page, unannounced');
+      assert.equal(await appNote(browser), null, 'the page says nothing of it');
+      assert.equal(await browser.evaluate(() => document.documentElement.dataset.testBefore), 'update', 'the page not reloaded');
+      assert.deepEqual(await browser.evaluate(() => caches.keys()), keptBefore, 'the caches as they were');
+      assert.deepEqual(server.requests.slice(before).map((r) => r.url).filter((url) => url !== '/sw.js'), [],
+                       'the server asked for the worker alone: the release\'s files were kept whole');
+    });
+
     it('tells that a new release is ready once one is served, and opens it when asked', async () => {
       const {server, browser, page} = await start();
       // The next release: the page's version another, made into a site as the build makes one.
-      const next = path.join(work, 'next');
-      fs.mkdirSync(next);
-      const sides = built.icons.map((/** @type {{sizes: string}} */ icon) => Number(icon.sizes.split('x')[0]));
-      for (const side of sides) fs.copyFileSync(path.join(siteFolder, `icon-${side}.png`), path.join(next, `icon-${side}.png`));
       const nextVersion = `${version}-next`;
-      const nextPage = path.join(work, 'missionfix-next.html');
-      const sitePage = path.join(path.dirname(pageFile), 'missionfix-site.html');
-      fs.writeFileSync(nextPage, fs.readFileSync(sitePage, 'utf8').replaceAll(`missionfix ${version}`, `missionfix ${nextVersion}`));
-      const nextId = makeSite({page: nextPage, version: nextVersion, icons: sides, out: next});
+      const {folder: next, release: {id: nextId}} = makeCopy('next', nextVersion);
       await page.open(server.url);
       const keptBefore = await browser.evaluate(() => caches.keys());
       server.serve(next);
@@ -333,9 +474,76 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
       await waitAcrossReload(browser, (title) => document.title === title &&
         document.getElementById('status')?.textContent?.startsWith('Ready'), [`missionfix ${nextVersion}`], 60000);
       await browser.messages();
-      assert.deepEqual(await browser.evaluate(() => caches.keys()), [`missionfix-${nextId}`],
+      assert.deepEqual(await browser.evaluate(() => caches.keys()), [releaseCache(server.url, nextId)],
                        `the next release's files kept, those before (${keptBefore}) let go`);
       assert.deepEqual(messagesBefore, [], 'nothing in the console');
+    });
+
+    // Two copies of the site on one origin, in a browser of their own whose profile is the
+    // test's: /a/ the site, /b/ a release of another version, served for no HTTP cache. Each
+    // worker keeps its release in a cache of its folder and removes only its own earlier ones: a
+    // cache of each folder in the form that names none (an earlier release's) is put there
+    // first, and only /a/'s goes when /a/'s worker takes over.
+    const twoSitesProfile = path.join(work, 'two-sites-profile');
+    /** @type {{url: string, title: string, cache: string}[]} */
+    const copies = [];
+    const restartRefused = profileNotKept(engine);
+    it('two copies of it on one origin, /a/ and /b/, each keep their own release and open without a network', async () => {
+      const other = makeCopy('b', `${version}-b`);
+      // Kept by nothing but the workers: the browser's own cache would answer offline too.
+      const sites = await serveFolders({'/a/': siteFolder, '/b/': other.folder}, {cacheFor: 0});
+      copies.push({url: `${sites.url}a/`, title: `missionfix ${version}`, cache: releaseCache(`${sites.url}a/`, copyOfSite('a').release.id)},
+                  {url: `${sites.url}b/`, title: `missionfix ${version}-b`, cache: releaseCache(`${sites.url}b/`, other.release.id)});
+      fs.mkdirSync(twoSitesProfile);
+      const browser = await launchBrowser(engine, restartRefused ? {} : {profile: twoSitesProfile});
+      console.log(`two copies of the site from ${sites.url}a/ and b/ under ${browser.name} ${browser.version} ` +
+                  `(${browser.executable}, ${restartRefused ? 'a profile of its own' : `the profile ${twoSitesProfile}`})`);
+      try {
+        const page = new PageDriver(browser, {rowsTimeoutMs: 180000});
+        // A page of the origin that is no site's, to put there what earlier releases left.
+        await browser.open(`${sites.url}nothing.txt`);
+        const earlier = copies.map((copy, i) => ({name: `missionfix-0.9.${i}-0123456789abcdef`, address: `${copy.url}index.html`}));
+        await browser.evaluate(async (/** @type {{name: string, address: string}[]} */ all) => {
+          for (const {name, address} of all) await (await caches.open(name)).put(address, new Response('an earlier release'));
+        }, earlier);
+        /** @type {string[][]} */
+        const keptAfter = [];
+        for (const copy of copies) {
+          await page.open(copy.url);
+          await browser.waitFor(workerActive, [], {timeout: 60000});
+          keptAfter.push((await browser.evaluate(() => caches.keys())).sort());
+        }
+        assert.deepEqual(keptAfter, [[copies[0].cache, earlier[1].name].sort(), [copies[0].cache, copies[1].cache].sort()],
+                         'each folder\'s release in a cache of its own, only its own earlier ones removed');
+        await sites.stop();
+        for (const copy of copies) {
+          await page.open(copy.url);
+          assert.deepEqual(await browser.evaluate(shownFromWorker), {title: copy.title, fromWorker: true, ready: true},
+                           `${copy.url} without a network`);
+        }
+      } finally {
+        await browser.close();
+        await sites.close();
+      }
+    });
+
+    it('the two copies open without a network after the browser is started again on its profile', {
+      skip: restartRefused ? `${restartRefused} (this is ${engine})` : false,
+    }, async () => {
+      assert.equal(copies.length, 2, 'the two copies were kept by the test before');
+      const browser = await launchBrowser(engine, {profile: twoSitesProfile});
+      console.log(`${browser.name} ${browser.version} started again on ${twoSitesProfile}, no server running`);
+      try {
+        const page = new PageDriver(browser, {rowsTimeoutMs: 180000});
+        for (const copy of copies) {
+          await page.open(copy.url);
+          assert.deepEqual(await browser.evaluate(shownFromWorker), {title: copy.title, fromWorker: true, ready: true},
+                           `${copy.url} without a network, after the restart`);
+        }
+        assert.deepEqual((await browser.evaluate(() => caches.keys())).sort(), copies.map((copy) => copy.cache).sort());
+      } finally {
+        await browser.close();
+      }
     });
 
     it('opened from the disk, registers no service worker and says nothing of one', async () => {

@@ -4,8 +4,9 @@
 // each answered after the one before it has ended: no call enters the core while another is in
 // it, whatever the page asks when.
 //   start({core, folder, sink, emptied, codePage}) first, with the core's WebAssembly compiled by
-//     the page: {largest, sink}, the largest mission the core takes in bytes and where the outputs
-//     go ('private' files or 'blob's). The core warms up in the code page given;
+//     the page: {largest, sink, lines}, the largest mission the core takes in bytes, where the
+//     outputs go ('private' files or 'blob's) and the program's lines of a read error, a write
+//     error and memory run out. The core warms up in the code page given;
 //   repair({run, name, size, codePage, folder}): {line, kind, codePage, holdingPages, outputs},
 //     the result line as the console shows it, its kind of failure ('' on OK!: failures.js and
 //     web_entry.cpp name them), the code page the NAME chunk was written in, when the name lost
@@ -168,7 +169,7 @@ export function serveWorker(createMissionfix, packedTables, offered) {
       // mission needs them.
       await running.useCodePage(codePage);
       running.warmUp();
-      return {largest: running.largest, sink: privateFolder ? 'private' : 'blob'};
+      return {largest: running.largest, sink: privateFolder ? 'private' : 'blob', lines: running.lines};
     }),
 
     /** @param {Parameters<typeof repair>[0]} mission */

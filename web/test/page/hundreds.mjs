@@ -175,6 +175,16 @@ export function describeHundreds() {
       assert.match(heard.at(-1)?.[1] ?? '(nothing)', /^Done: 200 missions/, 'the last word is the session\'s end');
       const height = await browser.evaluate(() => document.documentElement.scrollHeight);
       t.diagnostic(`200 rows, their lands folded, make a page ${height} px tall at ${await browser.evaluate(() => innerWidth)} pixels`);
+      // A compact list: a repaired mission's row is one line (its name, result, files and land's
+      // button), a failure's two (the sentence under it).
+      const rowHeights = await browser.evaluate(() => {
+        const lineHeight = parseFloat(getComputedStyle(document.body).lineHeight);
+        const heights = Array.from(document.querySelectorAll('#missions > li[data-result="ok"]'),
+                                   (row) => row.getBoundingClientRect().height / lineHeight);
+        return {tallest: Math.max(...heights), rows: heights.length};
+      });
+      assert.equal(rowHeights.rows, 194);
+      assert.ok(rowHeights.tallest < 2.5, `a repaired mission's row is a line (the tallest: ${rowHeights.tallest.toFixed(1)} lines)`);
       await keepScreenshot(`hundreds-${engine}-${from}.png`, {whole: false});
       // The first failure, scrolled to as a user would find it.
       await browser.evaluate(() => document.querySelector('#missions > li[data-result="fail"]')?.scrollIntoView({block: 'center'}));

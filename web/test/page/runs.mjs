@@ -7,8 +7,8 @@ import os from 'node:os';
 import path from 'node:path';
 import {execFileSync} from 'node:child_process';
 import {after, describe, it} from 'node:test';
-import {browser, chooseCodePage, compareRow, downloadsOfRow, leavingAsks, missionPaths, native,
-        once, page, sleep} from './context.mjs';
+import {browser, chooseCodePage, compareRow, downloadsOfRow, dropOnZone, leavingAsks, missionPaths,
+        native, once, page, sleep} from './context.mjs';
 
 export function describeRuns() {
   // Each repair of a mission is a run of its own, whose reads are answered through calls of their
@@ -213,6 +213,52 @@ export function describeRuns() {
       const rows = await page.choose(missionPaths(['editor.dat']));
       assert.deepEqual(rows.map((r) => r.line), ['OK!'], 'the mission chosen after Clear is repaired');
       await compareRow(rows[0], 0);
+    });
+
+    // A folder taken while a mission's run waits in the core for the page's reads, in another
+    // code page: the folder's names (the program's outputs of its files, passed by) wait for the
+    // run, in their own code page, and the run keeps its own for its NAME chunk. Both are ended by
+    // a look at what each row shows and what the copy holds.
+    it('takes a folder while a mission is repaired, in another code page: each keeps its own', async () => {
+      const folder = fs.mkdtempSync(path.join(work(), 'overlap-'));
+      const large = path.join(folder, 'Большая.dat');
+      fs.copyFileSync(missionPaths(['editor-text-8mib.dat'])[0], large);
+      const maps = [path.join(folder, 'Карта'), path.join(folder, 'Карта._та')];
+      fs.copyFileSync(missionPaths(['editor.dat'])[0], maps[0]);
+      fs.writeFileSync(maps[1], 'what the program made of Карта in code page 1251');
+      await page.clear();
+      await chooseCodePage(1252);
+      await hook();
+      await hold(2, false);
+      try {
+        await page.chooseMissions([large]);
+        await browser.waitFor(() => (window.missionfixHeld?.length ?? 0) > 0);
+        await chooseCodePage(1251);
+        await dropOnZone(maps, 'maps');
+        await sleep(300);
+        const waiting = await browser.evaluate(() => ({
+          note: document.querySelector('#folders li')?.textContent ?? '',
+          rows: document.querySelectorAll('#missions li').length,
+        }));
+        assert.deepEqual(waiting, {note: 'Reading the folder maps…', rows: 1},
+                         'the folder waits for the run in the core');
+      } finally {
+        await release();
+      }
+      await page.rowsSettled(2);
+      const rows = await page.rowsShown();
+      const note = await browser.evaluate(() => document.querySelector('#folders li')?.textContent ?? '');
+      await chooseCodePage(1252);
+      assert.match(note, /^Folder maps: 1 mission; passed by: 1 file the program made of another\./,
+                   'the folder\'s names are those of code page 1251');
+      assert.deepEqual(rows.map((r) => [r.name, r.line, r.codePage]),
+                       [['Большая.dat', 'OK!', '1252'], ['Карта', 'OK!', '1251']]);
+      const copy = await browser.download(downloadsOfRow(0), 0);
+      assert.ok(copy && copy.bytes, 'the large mission\'s copy downloads');
+      const nameChunk = copy.bytes.subarray(28, 60);
+      const end = nameChunk.indexOf(0);
+      assert.equal(Buffer.from(nameChunk.subarray(0, end)).toString('latin1'), '???????',
+                   'its NAME chunk is written in code page 1252, the run\'s own, where none of its letters is');
     });
   });
 }

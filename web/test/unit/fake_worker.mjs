@@ -99,7 +99,8 @@ class FakeWorker {
       start: (/** @type {any} */ options) => {
         this.started = {largest: 1000, emptied: options.emptied, codePage: options.codePage};
         this.tableInCore = options.codePage;
-        return {largest: 1000, sink: 'blob'};
+        return {largest: 1000, sink: 'blob',
+                lines: {read: 'FAIL:Stream read error', write: 'FAIL:Stream write error', memory: 'FAIL:Out of memory'}};
       },
       repair: (/** @type {any} */ mission) => this.repair(mission),
       names: (/** @type {{names: string[], codePage: number}} */ {names, codePage}) => this.inTheCore(`names ${codePage}`, async () => {

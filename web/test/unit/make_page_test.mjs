@@ -56,7 +56,7 @@ describe('the bundles', {skip: noEsbuild}, () => {
       assert.equal(bundle(entry, {name: 'test.js', outside: [outside]}), first);
       assert.ok(!first.includes(folder), 'nothing of the build folder is named');
       assert.match(first, /core\.js/);
-      assert.match(first, /^\(\(\) => \{/, 'one function run at once: nothing left global but what it sets');
+      assert.match(first, /^\(\(\) ?=> ?\{/, 'one function run at once: nothing left global but what it sets');
       const scope = /** @type {{bundled?: unknown[]}} */ (globalThis);
       new Function(first)();
       assert.deepEqual(scope.bundled, [7, '1,500 b']);
