@@ -190,7 +190,7 @@ describe('the language a browser\'s languages choose', () => {
     {preferred: ['zh-SG'], chosen: 'zh-Hans', what: 'Singapore\'s, Simplified'},
     {preferred: ['zh'], chosen: 'zh-Hans', what: 'Chinese alone, Simplified'},
     {preferred: ['ja-JP'], chosen: 'ja', what: 'Japanese'},
-    {preferred: ['pt-BR', 'es-419'], chosen: 'es', what: 'Latin America\'s Spanish'},
+    {preferred: ['eu-ES', 'es-419'], chosen: 'es', what: 'Latin America\'s Spanish, after Basque'},
     {preferred: ['nl', 'sv'], chosen: 'en', what: 'none spoken: English'},
     {preferred: [], chosen: 'en', what: 'none given: English'},
   ];
