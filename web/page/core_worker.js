@@ -27,6 +27,7 @@ import {CallFailed, callsOver, failureOf} from './calls.js';
  * @property {import('./calls.js').Calls} calls
  * @property {Promise<Started>} ready
  * @property {boolean} gone
+ * @property {boolean} restarted  ended by a restart, not by a failure of its own
  */
 
 export class CoreWorker {
@@ -46,11 +47,23 @@ export class CoreWorker {
     this.tail = Promise.resolve();
     /** @type {Live | null} */
     this.live = null;
-    this.started = 0;
     /** The restarts so far: a call queued before one is not made on the worker after it. */
     this.restarts = 0;
-    /** The first worker's start, which says when the page is ready. */
-    this.firstReady = this.current(true).ready;
+    /** @type {(started: Started) => void} */
+    this.started = () => {};
+    /** @type {(error: unknown) => void} */
+    this.notStarted = () => {};
+    /**
+     * The first start of a worker that answered, which says when the page is ready; a start that
+     * failed on its own (not ended by a restart) rejects it.
+     * @type {Promise<Started>}
+     */
+    this.firstReady = new Promise((resolve, reject) => {
+      this.started = resolve;
+      this.notStarted = reject;
+    });
+    this.firstReady.catch(() => {});
+    this.current(true);
   }
 
   /**
@@ -102,7 +115,10 @@ export class CoreWorker {
    */
   restart({emptied}) {
     ++this.restarts;
-    if (this.live) this.end(this.live, new CallFailed('the page\'s worker was ended'));
+    if (this.live && !this.live.gone) {
+      this.live.restarted = true;
+      this.end(this.live, new CallFailed('the page\'s worker was ended'));
+    }
     this.current(emptied);
   }
 
@@ -114,11 +130,11 @@ export class CoreWorker {
   current(emptied) {
     if (this.live && !this.live.gone) return this.live;
     const port = this.makeWorker();
-    ++this.started;
     /** @type {Live} */
     const live = {port, calls: callsOver(port, this.handlers, {
       onFailed: (report) => this.end(live, new CallFailed(report.message, failureOf(report))),
-    }), ready: Promise.reject(new CallFailed('the page\'s worker has not started')), gone: false};
+    }), ready: Promise.reject(new CallFailed('the page\'s worker has not started')), gone: false,
+    restarted: false};
     live.ready.catch(() => {});
     port.onerror = (event) => {
       event?.preventDefault?.();
@@ -127,7 +143,9 @@ export class CoreWorker {
     port.onmessageerror = () =>
       this.end(live, new CallFailed('the page\'s worker sent what the page cannot read'));
     live.ready = this.startArgs(emptied).then((args) => live.calls.call('start', [args]));
-    live.ready.catch(() => {});
+    live.ready.then(this.started, (error) => {
+      if (!live.restarted) this.notStarted(error);
+    });
     this.live = live;
     return live;
   }

@@ -312,6 +312,17 @@ describe('a worker that fails', () => {
     });
   }
 
+  test('Clear before the first worker has started: the page is ready on the next', async () => {
+    const {session, workers} = sessionOver();
+    session.clear();
+    await until(() => session.ready !== null || session.startFailure !== null);
+    assert.equal(session.startFailure, null, 'the page did not fail to start');
+    assert.equal(workers.all.length, 2);
+    const [entry] = session.add([mission('after.dat')], {codePage: 1252});
+    await settled(session);
+    assert.equal(entry.state, 'ok');
+  });
+
   test('a worker that never answers holds nothing up past Clear', async () => {
     const {session, workers} = sessionOver();
     const afterFirstRead = new Gate();
