@@ -336,6 +336,21 @@ export async function collectGarbageOf(page) {
  */
 const ariaValue = (text) => '"' + String(text).replace(/["\\]/g, '\\$&') + '"';
 
+/**
+ * The element scrolled into sight and drawn before it is clicked or given a key, as a user
+ * scrolls to what they act on: the page's compact list does not lay out the rows out of sight
+ * (content-visibility), so a driver's check that an element can be clicked, made in the same
+ * task as its own scroll, finds no box.
+ * @param {string} selector
+ * @param {number} index
+ */
+function revealInPage(selector, index) {
+  return new Promise((resolve) => {
+    document.querySelectorAll(selector)[index]?.scrollIntoView({block: 'nearest'});
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve(undefined)));
+  });
+}
+
 // A puppeteer page behind the interface's calls on the page itself: what page_driver.mjs needs,
 // for a script that starts Chromium on its own (the worker's fault tests, the bench) through
 // drivePage, and the base of the two puppeteer engines' browsers.
@@ -410,6 +425,7 @@ class PuppeteerPage {
    * @param {number} [index]
    */
   async click(selector, index = 0) {
+    await this.page.evaluate(revealInPage, selector, index);
     await (await this.element(selector, index)).click();
   }
 
@@ -419,6 +435,7 @@ class PuppeteerPage {
    * @param {number} [index]
    */
   async press(selector, key, index = 0) {
+    await this.page.evaluate(revealInPage, selector, index);
     await (await this.element(selector, index)).press(/** @type {import('puppeteer-core').KeyInput} */ (key));
   }
 
@@ -980,9 +997,11 @@ async function launchWebKit(viewport, proxy) {
       return all[index];
     },
     async click(selector, index = 0) {
+      await this.evaluate(revealInPage, selector, index);
       await session.call('POST', `/element/${await this.element(selector, index)}/click`, {});
     },
     async press(selector, key, index = 0) {
+      await this.evaluate(revealInPage, selector, index);
       /** @type {Record<string, string>} */
       const keys = {Enter: '\uE007', Space: ' ', Tab: '\uE004'};
       await session.call('POST', `/element/${await this.element(selector, index)}/value`,
