@@ -10,7 +10,7 @@
 # the build runs, so the tool is built a second time for the build machine, with its own
 # compiler, by the small project in tools/host/ from the same sources. An ExternalProject
 # configures and builds that project from within this build, so that the plain `cmake --build` of
-# docs/DEVELOPING.md needs no step of its own; it runs on every build (and finds itself up to date
+# docs/windows.md needs no step of its own; it runs on every build (and finds itself up to date
 # in a moment), since only its own build knows when a source of the tool has changed.
 function(missionfix_make_icon)
   if(NOT CMAKE_CROSSCOMPILING)

@@ -109,15 +109,8 @@ if [ -n "$web" ]; then
         fail "$web/site holds other files than ${site_files[*]}"
     # Each file the service worker keeps (all but itself and README.txt) is the one it names: a
     # site of two builds would never be kept for use offline.
-    checked=0
-    while read -r kept digest; do
-        [ "$(sha256sum <"$stage/$site_name/$kept" | cut -d ' ' -f 1)" = "$digest" ] ||
-            fail "$web/site/$kept is not the one $web/site/sw.js keeps: make web again"
-        checked=$((checked + 1))
-    done < <(paste <(sed -n 's/^ *"path": "\(.*\)",$/\1/p' "$stage/$site_name/sw.js") \
-                   <(sed -n 's/^ *"sha256": "\(.*\)"$/\1/p' "$stage/$site_name/sw.js"))
-    [ "$checked" -eq $((${#site_files[@]} - 2)) ] ||
-        fail "$web/site/sw.js names $checked files to keep, not those of ${site_files[*]} but itself and README.txt"
+    node "$root/web/build/make_site.mjs" --check "$stage/$site_name" --version "$version" ||
+        fail "$web/site is not one build's: make web again"
     chmod 0644 "$stage/$site_name"/*
     find "$stage/$site_name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
     (cd "$stage/$site_name" && zip -q -X -D "$out/$site_name.zip" "${site_files[@]}")

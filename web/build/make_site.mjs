@@ -152,23 +152,65 @@ export function makeSite({page, version, icons, out}) {
      bytes: JSON.stringify(manifestOf({colours, icons}), null, 2) + '\n'},
   ];
   for (const {path: name, bytes} of files) fs.writeFileSync(path.join(out, name), bytes);
-  const kept = [...files.map(({path: name, type}) => ({path: name, type})),
+  const release = releaseOf(out, version, icons);
+  fs.writeFileSync(path.join(out, 'sw.js'), workerOf(release));
+  return release;
+}
+
+/**
+ * The release of the site's files in `out` as they are: each file the worker keeps (all but
+ * itself and README.txt) with its type and SHA-256, and the id of the version and their list.
+ * @param {string} out
+ * @param {string} version
+ * @param {number[]} icons
+ * @returns {Release}
+ */
+export function releaseOf(out, version, icons) {
+  const kept = [{path: 'index.html', type: 'text/html; charset=utf-8'},
+                {path: 'manifest.webmanifest', type: 'application/manifest+json'},
                 ...icons.map((side) => ({path: `icon-${side}.png`, type: 'image/png'}))]
     .map((file) => ({...file, sha256: sha256(fs.readFileSync(path.join(out, file.path)))}));
   const id = `${version}-${sha256(JSON.stringify(kept)).slice(0, 16)}`;
-  const release = {version, id, files: kept};
-  fs.writeFileSync(path.join(out, 'sw.js'), workerOf(release));
+  return {version, id, files: kept};
+}
+
+/**
+ * Whether the site in `folder` is one build's: its service worker keeps exactly the files beside
+ * it (a site of two builds would never be kept for use offline). Throws, saying what differs.
+ * @param {string} folder
+ * @param {string} version
+ */
+export function checkSite(folder, version) {
+  const manifest = JSON.parse(fs.readFileSync(path.join(folder, 'manifest.webmanifest'), 'utf8'));
+  const icons = manifest.icons.map((/** @type {{sizes: string}} */ icon) => Number(icon.sizes.split('x')[0]));
+  const release = releaseOf(folder, version, icons);
+  if (fs.readFileSync(path.join(folder, 'sw.js'), 'utf8') !== workerOf(release)) {
+    throw new Error(`${folder}/sw.js does not keep the files beside it (release ${release.id}): make web again`);
+  }
   return release;
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const {values} = parseArgs({options: {page: {type: 'string'}, version: {type: 'string'},
-                                        icons: {type: 'string'}, out: {type: 'string'}}});
+                                        icons: {type: 'string'}, out: {type: 'string'},
+                                        check: {type: 'string'}}});
+  if (values.check && values.version) {
+    // node make_site.mjs --check SITE --version VERSION: the release a site's worker keeps, said.
+    try {
+      const release = checkSite(values.check, values.version);
+      console.log(`${values.check}: release ${release.id}, ${release.files.length} files kept`);
+    } catch (error) {
+      console.error(`make_site: ${error instanceof Error ? error.message : error}`);
+      process.exit(1);
+    }
+    process.exit(0);
+  }
   const icons = (values.icons ?? '').split(',').filter((side) => side !== '').map(Number);
   if (!values.page || !values.version || !values.out || icons.length === 0 ||
       !icons.every((side, i) => Number.isInteger(side) && side > (icons[i - 1] ?? 0))) {
     throw new Error('usage: node make_site.mjs --page missionfix-site.html --version VERSION ' +
-                    '--icons SIDE,SIDE... (the smallest first) --out SITE');
+                    '--icons SIDE,SIDE... (the smallest first) --out SITE\n' +
+                    '       node make_site.mjs --check SITE --version VERSION');
   }
   makeSite({page: values.page, version: values.version, icons, out: values.out});
 }

@@ -13,6 +13,7 @@ import path from 'node:path';
 import {describe, test} from 'node:test';
 import {bundle, importPath, inertInScript} from '../../build/bundle.mjs';
 import {fillPage} from '../../build/make_page.mjs';
+import {checkSite, makeSite} from '../../build/make_site.mjs';
 
 describe('the page put together', () => {
   test('each placeholder filled in one pass: what is put in is never read again', () => {
@@ -61,6 +62,25 @@ describe('the bundles', {skip: noEsbuild}, () => {
       new Function(first)();
       assert.deepEqual(scope.bundled, [7, '1,500 b']);
       delete scope.bundled;
+    } finally {
+      fs.rmSync(folder, {recursive: true, force: true});
+    }
+  });
+
+  test('a site\'s worker keeps exactly the files beside it, and a file of another build is found', () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'missionfix-site-'));
+    try {
+      const page = path.join(folder, 'missionfix-site.html');
+      fs.writeFileSync(page, '<!DOCTYPE html><html lang="en"><head><meta http-equiv="Content-Security-Policy" ' +
+                             'content="default-src \'none\'; connect-src \'none\'"><title>missionfix 9.9.9</title></head>' +
+                             '<body><script>1</script></body></html>');
+      const site = path.join(folder, 'site');
+      fs.mkdirSync(site);
+      for (const side of [192, 512]) fs.writeFileSync(path.join(site, `icon-${side}.png`), `icon ${side}`);
+      const made = makeSite({page, version: '9.9.9', icons: [192, 512], out: site});
+      assert.deepEqual(checkSite(site, '9.9.9'), made);
+      fs.writeFileSync(path.join(site, 'icon-512.png'), 'an icon of another build');
+      assert.throws(() => checkSite(site, '9.9.9'), /does not keep the files beside it/);
     } finally {
       fs.rmSync(folder, {recursive: true, force: true});
     }
