@@ -30,6 +30,9 @@ import {CallFailed, callsOver, failureOf} from './calls.js';
  * @property {boolean} restarted  ended by a restart, not by a failure of its own
  */
 
+// How long a worker asked to close is given before it is ended (milliseconds).
+const kClosing = 2000;
+
 export class CoreWorker {
   /**
    * @param {object} options
@@ -151,14 +154,23 @@ export class CoreWorker {
   }
 
   /**
-   * The worker is ended (once): its calls waiting fail with `error`.
+   * The worker is ended (once): its calls waiting fail with `error` at once. A worker ended by a
+   * restart is asked to close first, and ended for good a moment later: Firefox, whose worker
+   * writes the outputs through its private files' synchronous handles, reports an uncaught
+   * exception when a worker is ended with one open. A worker that failed is ended at once.
    * @param {Live} live
    * @param {Error} error
    */
   end(live, error) {
     if (live.gone) return;
     live.gone = true;
-    live.port.terminate();
     live.calls.failWaiting(error);
+    if (!live.restarted) {
+      live.port.terminate();
+      return;
+    }
+    live.port.postMessage({close: true});
+    const ending = setTimeout(() => live.port.terminate(), kClosing);
+    /** @type {{unref?: () => void}} */ (/** @type {unknown} */ (ending)).unref?.();
   }
 }

@@ -346,7 +346,10 @@ const ariaValue = (text) => '"' + String(text).replace(/["\\]/g, '\\$&') + '"';
  */
 function revealInPage(selector, index) {
   return new Promise((resolve) => {
-    document.querySelectorAll(selector)[index]?.scrollIntoView({block: 'nearest'});
+    // The row, whose box stands for it while it is out of sight, rather than the element, which
+    // has none then.
+    const element = document.querySelectorAll(selector)[index];
+    (element?.closest('li') ?? element)?.scrollIntoView({block: 'center'});
     requestAnimationFrame(() => requestAnimationFrame(() => resolve(undefined)));
   });
 }

@@ -206,6 +206,13 @@ export function serveWorker(createMissionfix, packedTables, offered) {
     const failure = failureOf(error) ?? (running ? failureBeyondCore(error, phase, running.lines) : null);
     page.tellFailed({message: messageOf(error), failure});
   }
+  // The page asks a worker it no longer needs to close (a Clear): its files are let go first,
+  // their synchronous handles closed, before the worker ends itself.
+  scope.addEventListener('message', (event) => {
+    if (!event.data || event.data.close !== true) return;
+    for (const sink of core?.atWork?.sinks ?? []) sink.then((opened) => opened.discard(), () => {});
+    setTimeout(() => scope.close());
+  });
   scope.addEventListener('unhandledrejection', (event) => {
     event.preventDefault();
     failedBeyondCalls(event.reason);

@@ -517,10 +517,11 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 
     it('lets go of the missions at work or waiting at Clear, and repairs the next', async (t) => {
       const large = path.join(fs.mkdtempSync(path.join(folder(), 'large-')), 'large.dat');
-      if (!largeMission(t, large, 64)) return;
+      if (!largeMission(t, large, 128)) return;
       await page.clear();
       await page.chooseMissions([large, ...missionPaths(['fixed.dat', 'editor.dat'])]);
-      await browser.waitFor(() => document.querySelector('#missions progress:not([hidden])') !== null,
+      // The large mission at work, the others waiting behind it.
+      await browser.waitFor(() => document.querySelector('#missions li .line')?.textContent?.startsWith('working') ?? false,
                             [], {timeout: 60000});
       await browser.click('#clear');
       fs.rmSync(large);

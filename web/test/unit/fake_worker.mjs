@@ -76,6 +76,7 @@ class FakeWorker {
     this.workers = workers;
     const {port1, port2} = new MessageChannel();
     this.terminated = false;
+    this.closeAsked = false;
     /** @type {{largest: number, emptied: boolean, codePage: number} | null} */
     this.started = null;
     this.tableInCore = 0;
@@ -111,6 +112,16 @@ class FakeWorker {
         this.forgotten.push(runs);
       },
     });
+    // A worker asked to close (a Clear) closes, as the real one does once its files are let go.
+    const answerCalls = port2.onmessage;
+    port2.onmessage = (event) => {
+      if (event.data && event.data.close === true) {
+        this.closeAsked = true;
+        this.pagePort.terminate();
+        return;
+      }
+      answerCalls?.call(port2, event);
+    };
   }
 
   /**

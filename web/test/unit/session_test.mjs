@@ -203,7 +203,8 @@ describe('flows that overlap', () => {
     const first = workers.last;
     session.clear();
     assert.equal(session.entries.size, 0);
-    assert.equal(first.terminated, true, 'the worker at work is ended');
+    await until(() => first.terminated);
+    assert.equal(first.closeAsked, true, 'the worker at work is asked to close, and closes');
     await until(() => workers.all.length === 2 && workers.last.started !== null);
     assert.equal(workers.last.started?.emptied, true, 'the next worker empties the page\'s folder');
     control.hold = () => false;
