@@ -71,12 +71,16 @@ const char* ended(std::string line, std::string_view kind) {
 }
 
 // The longest file name the common file systems take: 255 UTF-16 units (NTFS, exFAT, FAT's long
-// names) and 255 bytes (ext4, and UTF-8 systems alike). The browser saves a download under a
-// longer name nowhere, and says nothing of it; the program fails to create such a file.
+// names). And the longest in bytes of UTF-8 that every engine the page runs in saves a download
+// under: a browser saves into a temporary name of its own first, the name and a suffix, which
+// ext4's 255 bytes must hold (Chromium cancels a download of a name of 245 bytes or more,
+// Firefox saves an empty file from 242 on). The program's own limit is the file system's, 255
+// bytes; the page's outputs are all downloads too, so the page keeps to the browsers' lower one.
 constexpr std::size_t kLongestFileName = 255;
+constexpr std::size_t kLongestSavedName = 240;
 
 bool fitsFileSystems(const std::string& name) {
-    return name.size() <= kLongestFileName && text::toUtf16(name).size() <= kLongestFileName;
+    return name.size() <= kLongestSavedName && text::toUtf16(name).size() <= kLongestFileName;
 }
 
 // What the Windows program says when it cannot create a file under a name that long (the

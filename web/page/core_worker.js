@@ -18,6 +18,8 @@ import {CallFailed, callsOver, failureOf} from './calls.js';
  * }} WorkerPort
  * @typedef {{largest: number, sink: string, lines: {read: string, write: string, memory: string}}} Started
  *   what a worker answers once started (worker/main.js)
+ * @typedef {{emptied: boolean, kept: number[]}} Files  what a new worker does with the page's own
+ *   files: emptied (no row holds them) but those of the runs kept (offered for saving), or not
  */
 
 /**
@@ -37,8 +39,8 @@ export class CoreWorker {
   /**
    * @param {object} options
    * @param {() => WorkerPort} options.makeWorker
-   * @param {(emptied: boolean) => Promise<unknown>} options.startArgs  the argument of the new
-   *   worker's start (worker/main.js), its own folder emptied first or not
+   * @param {(files: Files) => Promise<unknown>} options.startArgs  the argument of the new
+   *   worker's start (worker/main.js), with what it does with the page's own files
    * @param {Record<string, (...args: any[]) => unknown>} options.handlers  the page's answers to
    *   the worker's calls
    */
@@ -66,7 +68,7 @@ export class CoreWorker {
       this.notStarted = reject;
     });
     this.firstReady.catch(() => {});
-    this.current(true);
+    this.current({emptied: true, kept: []});
   }
 
   /**
@@ -74,7 +76,7 @@ export class CoreWorker {
    * @returns {Promise<Started>}
    */
   get ready() {
-    return this.current(false).ready;
+    return this.current().ready;
   }
 
   /**
@@ -101,7 +103,7 @@ export class CoreWorker {
    * @param {Transferable[]} transfer
    */
   async callNow(name, args, transfer) {
-    const live = this.current(false);
+    const live = this.current();
     try {
       await live.ready;
       return await live.calls.call(name, args, transfer);
@@ -113,24 +115,25 @@ export class CoreWorker {
 
   /**
    * Ends the worker of now (Clear), failing its call at work and those queued; a new one starts
-   * at once, its own files emptied first when `emptied` (no row holds them).
-   * @param {{emptied: boolean}} options
+   * at once, doing with the page's own files as `files` says.
+   * @param {Files} files
    */
-  restart({emptied}) {
+  restart(files) {
     ++this.restarts;
     if (this.live && !this.live.gone) {
       this.live.restarted = true;
       this.end(this.live, new CallFailed('the page\'s worker was ended'));
     }
-    this.current(emptied);
+    this.current(files);
   }
 
   /**
-   * The worker of now, started when there is none.
-   * @param {boolean} emptied
+   * The worker of now, started when there is none (the page's files as they are, for one that
+   * replaces a worker that failed).
+   * @param {Files} [files]
    * @returns {Live}
    */
-  current(emptied) {
+  current(files = {emptied: false, kept: []}) {
     if (this.live && !this.live.gone) return this.live;
     const port = this.makeWorker();
     /** @type {Live} */
@@ -145,7 +148,7 @@ export class CoreWorker {
     };
     port.onmessageerror = () =>
       this.end(live, new CallFailed('the page\'s worker sent what the page cannot read'));
-    live.ready = this.startArgs(emptied).then((args) => live.calls.call('start', [args]));
+    live.ready = this.startArgs(files).then((args) => live.calls.call('start', [args]));
     live.ready.then(this.started, (error) => {
       if (!live.restarted) this.notStarted(error);
     });

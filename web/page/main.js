@@ -19,7 +19,7 @@ import {drawPageWords} from './page_words.js';
 import {Readings} from './reading.js';
 import {RowsView} from './rows_view.js';
 import {Session} from './session.js';
-import {SessionView} from './session_view.js';
+import {SessionView, drawRoom} from './session_view.js';
 import {StatusView} from './status_view.js';
 import {exposeForTests} from './test_hook.js';
 import {openWaysIn} from './ways_in.js';
@@ -55,7 +55,9 @@ export function startPage(codePageList) {
     startArgs: starting.args,
     handlers: {read: (/** @type {Parameters<Readings['serve']>[0]} */ read) => readings.serve(read)},
   });
-  const session = new Session({core, readings, makeZip, offer: offerForSaving});
+  // The outputs kept in memory, in bytes: the page's tests make it small (?memory=BYTES).
+  const memory = Number(new URLSearchParams(location.search).get('memory')) || undefined;
+  const session = new Session({core, readings, makeZip, offer: offerForSaving, memory});
 
   const status = new StatusView(pageElement('status', HTMLParagraphElement), session, {
     words, touch: () => matchMedia('(hover: none) and (pointer: coarse)').matches,
@@ -71,8 +73,10 @@ export function startPage(codePageList) {
   }, session, {words, cleared: () => files.focus()});
   const notes = new NotesView(pageElement('folders', HTMLUListElement), session, {words});
   const limit = pageElement('limit', HTMLParagraphElement);
+  const room = pageElement('room', HTMLParagraphElement);
   const drawWaiting = drawEachFrame(session, (change) => {
     if (change.ready) showReady(session, words, limit);
+    if (change.ready || change.list || change.entries) drawRoom(room, session, words);
     rows.draw(change);
     if (change.notes) notes.draw();
     bar.draw();
@@ -94,6 +98,7 @@ export function startPage(codePageList) {
     drawPageWords(document, words);
     choice.draw();
     drawLimit(session, words, limit);
+    drawRoom(room, session, words);
     rows.redraw();
     notes.draw();
     bar.draw();
@@ -182,9 +187,9 @@ function startArguments(codePage) {
   const sink = new URLSearchParams(location.search).get('sink') === 'blob' ? 'blob' : 'any';
   return {
     folder,
-    args: async (/** @type {boolean} */ emptied) => {
+    args: async (/** @type {import('./core_worker.js').Files} */ {emptied, kept}) => {
       const [core] = await Promise.all([coreModule, locked]);
-      return {core, folder, sink, emptied, codePage: codePage()};
+      return {core, folder, sink, emptied, kept, codePage: codePage()};
     },
   };
 }

@@ -55,6 +55,8 @@ export class NotesView {
         return words.say('folder.asking', {name});
       case 'failed':
         return words.say('folder.failed', {name, message: withoutFullStop(note.message ?? '')});
+      case 'file':
+        return words.say('folder.notFolder', {count: note.given?.length ?? 0, names: words.list(note.given ?? [])});
       default: {
         const missions = note.missions ?? 0;
         /** @type {string[]} */

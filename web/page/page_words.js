@@ -1,8 +1,9 @@
 // @ts-check
 // The page's own texts, those of its HTML (page.html), in the language spoken: each element's
-// data-words names the message of its text, data-words-label that of its accessible name, and
-// an element of its own with data-part is put in the message's text where the message names it
-// ({name} for <code data-part="name">). The build writes them in English (make_page.mjs); the
+// data-words names the message of its text (or the messages of its sentences, one after the
+// other, where it names several apart by blanks), data-words-label that of its accessible name,
+// and an element of its own with data-part is put in the message's text where the message names
+// it ({name} for <code data-part="name">). The build writes them in English (make_page.mjs); the
 // page writes them again in the language chosen, whenever it changes.
 
 /** @typedef {import('./words/words.js').Words} Words */
@@ -22,7 +23,9 @@ export function drawPageWords(root, words) {
                                             (part) => [part.dataset.part ?? '', part]));
       kParts.set(element, parts);
     }
-    element.replaceChildren(...words.pieces(element.dataset.words ?? '', parts));
+    const ids = (element.dataset.words ?? '').split(' ');
+    if (ids.length > 1) element.textContent = words.sentences(ids.map((id) => words.say(id)));
+    else element.replaceChildren(...words.pieces(ids[0], parts));
   }
   for (const element of /** @type {NodeListOf<HTMLElement>} */ (root.querySelectorAll('[data-words-label]'))) {
     element.setAttribute('aria-label', words.say(element.dataset.wordsLabel ?? ''));

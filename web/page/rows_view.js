@@ -20,9 +20,11 @@ import {button, element} from './dom.js';
 /** @typedef {import('./words/words.js').Words} Words */
 /** @typedef {import('./code_pages.js').CodePages} CodePages */
 
-// The longest file name the common file systems take, in UTF-16 units and in bytes of UTF-8
-// (web_entry.cpp refuses a longer output name before the run).
+// The longest file name the common file systems take, in UTF-16 units, and the longest in bytes
+// of UTF-8 that every engine saves a download under (web_entry.cpp refuses a longer output name
+// before the run).
 const kLongestName = 255;
+const kLongestSaved = 240;
 
 export class RowsView {
   /**
@@ -168,9 +170,12 @@ export class RowsView {
         words.say('row.working');
     } else if (outcome && 'refused' in outcome) {
       line.className = 'line refused';
-      const {size, largest} = outcome.refused;
-      line.textContent = words.say('row.refused', {name: entry.file.name, limit: words.wholeMebibytes(largest),
-                                                   bytes: size, size: words.mebibytesUp(size)});
+      const {size, largest, held, limit} = outcome.refused;
+      line.textContent = limit !== undefined ?
+        words.say('row.full', {name: entry.file.name, held: words.mebibytes(held ?? 0),
+                               limit: words.wholeMebibytes(limit), size: words.mebibytesUp(size)}) :
+        words.say('row.refused', {name: entry.file.name, limit: words.wholeMebibytes(largest),
+                                  bytes: size, size: words.mebibytesUp(size)});
     } else if (outcome) {
       // The program's own line, as its console shows it: in English whatever the page speaks.
       line.textContent = outcome.line;
@@ -240,7 +245,7 @@ export class RowsView {
     link.href = this.session.addressOf(file.blob);
     link.download = file.name;
     link.dataset.focus = `download-${index}`;
-    link.addEventListener('click', () => this.session.markSaved(file.blob));
+    link.addEventListener('click', () => this.session.markOffered(file.blob));
     return link;
   }
 
@@ -353,26 +358,29 @@ export class RowsView {
         return words.say(entry.target ? 'explain.cannotWriteFolder' : 'explain.memory');
       case 'memory':
         return words.say('explain.memory');
+      case 'held':
+        return words.say('explain.notHeld');
       default:
         return words.say('explain.page');
     }
   }
 
   // Which limit the output's name passed (web_entry.cpp refuses it before the run): 255 UTF-16
-  // units, which every common file system keeps to, or else 255 bytes of UTF-8, which Linux's and
-  // macOS's do. A name of more than 255 units is always more than 255 bytes too.
+  // units, which every common file system keeps to, or else 240 bytes of UTF-8, the longest
+  // every engine saves a download under (its temporary name is longer: Linux's and macOS's 255
+  // bytes must hold that). A name of more than 255 units is always more than 240 bytes too.
   /** @param {Repaired} outcome */
   nameTooLong(outcome) {
     const {words} = this;
     const names = outcome.names ?? [];
     const tooLong = names.find((name) => name.length > kLongestName ||
-                                         new TextEncoder().encode(name).length > kLongestName) ?? names[0] ?? '';
+                                         new TextEncoder().encode(name).length > kLongestSaved) ?? names[0] ?? '';
     const units = tooLong.length;
     const bytes = new TextEncoder().encode(tooLong).length;
     const picture = tooLong.endsWith('.bmp');
     return units > kLongestName ?
       words.say(picture ? 'explain.pictureNameTooLong' : 'explain.copyNameTooLong', {units, limit: kLongestName}) :
-      words.say(picture ? 'explain.pictureNameTooLongBytes' : 'explain.copyNameTooLongBytes',
-                {bytes, units, limit: kLongestName});
+      words.say(picture ? 'explain.pictureNameTooLongSaved' : 'explain.copyNameTooLongSaved',
+                {bytes, units, limit: kLongestSaved});
   }
 }

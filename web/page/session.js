@@ -20,6 +20,28 @@ export const kShortList = 10;
 export const kProgressInterval = 100;
 /** The failures the status names; the others are counted. */
 export const kFailuresNamed = 3;
+/**
+ * The outputs the session keeps in the browser's memory where the worker can put them into a
+ * store on disk instead (sink 'stored'): Chromium refuses Blobs past about 492 MiB of them in
+ * all (make bench-web measures it), and the page leaves room under that for the zip and for
+ * other pages. Past it, outputs go to the store.
+ */
+export const kMemoryBudget = 256 * 1048576;
+/**
+ * The outputs the session keeps in memory where the browser gives the page no store on disk
+ * (sink 'blob': WebKitGTK): what it was measured to hold and read back whole (make bench-web).
+ * A mission whose outputs would pass it is refused before its run.
+ */
+export const kBlobLimit = 2048 * 1048576;
+/** A picture's size, for what a mission's outputs will take: 1920 by 696 pixels of 24 bits. */
+export const kPictureBytes = 54 + 1920 * 696 * 3;
+/**
+ * Files offered for saving (a download clicked, a zip made) stay in the page's own store after
+ * their rows are let go, since the browser may still be saving them, until the page is left or,
+ * once those kept come to more than kKeptBound, the oldest offered over kSaveWindow ago.
+ */
+export const kKeptBound = 4096 * 1048576;
+export const kSaveWindow = 10 * 60 * 1000;
 
 /**
  * An output of a repair, under the program's name for it.
@@ -29,8 +51,11 @@ export const kFailuresNamed = 3;
  * its outputs, the pages that hold a name that lost characters, the outputs on OK!; or the
  * mission refused, too large.
  * @typedef {{line: string, kind: string, codePage: number, names?: string[],
- *            holdingPages?: number[], outputs?: Output[]}} Repaired
- * @typedef {Repaired | {refused: {size: number, largest: number}}} Outcome
+ *            holdingPages?: number[], outputs?: Output[], inMemory?: boolean}} Repaired
+ * A mission refused before its run: larger than the core takes (largest), or with outputs that
+ * would pass what the browser holds in memory for the page (held of limit, in bytes).
+ * @typedef {{size: number, largest: number, held?: number, limit?: number}} Refusal
+ * @typedef {Repaired | {refused: Refusal}} Outcome
  * @typedef {'waiting' | 'working' | 'ok' | 'fail' | 'refused'} State
  */
 
@@ -57,7 +82,8 @@ export const kFailuresNamed = 3;
  * @property {number} id
  * @property {'folder' | 'launched'} kind
  * @property {string} name  the folder's
- * @property {'reading' | 'asking' | 'taken' | 'failed'} state  a folder's
+ * @property {'reading' | 'asking' | 'taken' | 'failed' | 'file'} state  a folder's ('file': files
+ *   given where a folder was asked for, taken as missions)
  * @property {string} [message]  why it failed
  * @property {number} [missions]  taken
  * @property {number} [folders]  passed by
@@ -65,6 +91,7 @@ export const kFailuresNamed = 3;
  * @property {boolean} [writable]  its files written into it
  * @property {number} [beside]  launched missions written beside them
  * @property {string[]} [unread]  launched files the browser could not read
+ * @property {string[]} [given]  the files given where a folder was asked for
  */
 
 /**
@@ -104,11 +131,23 @@ export class Session {
    * @param {{create(blob: Blob): string, revoke(url: string): void}} [options.addresses]  the
    *   browser's object URLs
    * @param {() => number} [options.now]  the clock, in milliseconds
+   * @param {(blob: Blob) => Promise<unknown>} [options.readBack]  reads an output back, failing
+   *   where the browser does not hold it
+   * @param {number} [options.memory]  the outputs kept in memory, in bytes, instead of
+   *   kMemoryBudget and kBlobLimit (the page's tests make it small)
+   * @param {{bound: number, window: number}} [options.keeping]  what is kept of files offered:
+   *   kKeptBound and kSaveWindow, unless a test says
    */
   constructor({core, readings, makeZip, offer, addresses = URL.createObjectURL ?
     {create: (blob) => URL.createObjectURL(blob), revoke: (url) => URL.revokeObjectURL(url)} :
-    {create: () => '', revoke: () => {}}, now = () => performance.now()}) {
+    {create: () => '', revoke: () => {}}, now = () => performance.now(), readBack = readLastByte,
+  memory, keeping = {bound: kKeptBound, window: kSaveWindow}}) {
+    this.keeping = keeping;
     this.core = core;
+    this.readBack = readBack;
+    this.memory = memory;
+    /** What the outputs in memory may come to (by the sink, once ready). */
+    this.memoryLimit = Infinity;
     this.readings = readings;
     this.makeZip = makeZip;
     this.offer = offer;
@@ -140,10 +179,18 @@ export class Session {
     this.urls = new Map();
     /** @type {string | null} */
     this.zipUrl = null;
-    /** @type {WeakSet<Blob>} the outputs offered for saving: a download clicked, a zip made */
-    this.saved = new WeakSet();
+    /** @type {WeakMap<Blob, number>} the run that made each output */
+    this.runOf = new WeakMap();
+    /** @type {Map<number, number>} the runs with an output offered for saving (a download
+     *  clicked, a zip made), and when it was last */
+    this.offered = new Map();
+    /** @type {{run: number, at: number, bytes: number}[]} runs let go whose files are kept, and
+     *  when they were last offered, the oldest first */
+    this.kept = [];
     core.firstReady.then((started) => {
       this.ready = started;
+      this.memoryLimit = this.memory ?? (started.sink === 'stored' ? kMemoryBudget :
+                                         started.sink === 'blob' ? kBlobLimit : Infinity);
       this.changed({ready: true});
     }, (error) => {
       this.startFailure = messageOf(error);
@@ -205,7 +252,7 @@ export class Session {
     const entry = this.entries.get(id);
     if (!entry || entry.state === 'waiting' || entry.state === 'working') return;
     this.letGo(entry);
-    if (entry.run > 0) this.forgetRuns([entry.run]);
+    if (entry.run > 0 && !this.offered.has(entry.run)) this.forgetRuns([entry.run]);
     Object.assign(entry, {state: 'waiting', codePage, outcome: null, progress: null, readFailed: null});
     this.changed({entries: [entry]});
     this.pump();
@@ -221,7 +268,8 @@ export class Session {
 
   // Clear: every entry, note and zip goes, with the addresses of their files, so that the
   // browser may free them; the missions still waiting are not run, the one at work ends with its
-  // worker, and the next worker empties the page's folder of its own files.
+  // worker, and the next worker empties the page's folder of its own files, but those offered
+  // for saving (kept).
   clear() {
     ++this.generation;
     for (const entry of this.entries.values()) this.letGo(entry);
@@ -231,7 +279,7 @@ export class Session {
     this.zip = {state: 'none'};
     this.compact = false;
     this.readings.closeAll();
-    this.core.restart({emptied: true});
+    this.core.restart({emptied: true, kept: this.kept.map((kept) => kept.run)});
     this.changed({list: true, notes: true, zip: true});
   }
 
@@ -248,12 +296,21 @@ export class Session {
     return url;
   }
 
-  /** An output was offered for saving (its download clicked). @param {Blob} blob */
-  markSaved(blob) {
-    this.saved.add(blob);
+  /**
+   * An output was offered for saving (its download clicked): its run's files stay once its row
+   * is let go, for the browser may still be saving them.
+   * @param {Blob} blob
+   */
+  markOffered(blob) {
+    const run = this.runOf.get(blob);
+    if (run !== undefined) this.offered.set(run, this.now());
   }
 
-  /** @param {Entry} entry */
+  /**
+   * The entry's outputs let go: their addresses revoked, and those of a run offered for saving
+   * kept (its files are removed only once kept ones pass kKeptBound, or with the page).
+   * @param {Entry} entry
+   */
   letGo(entry) {
     const outcome = entry.outcome;
     if (!outcome || 'refused' in outcome) return;
@@ -262,6 +319,37 @@ export class Session {
       if (url !== undefined) this.addresses.revoke(url);
       this.urls.delete(output.blob);
     }
+    if (!this.offered.has(entry.run) || !outcome.outputs || outcome.inMemory || entry.target) return;
+    this.kept.push({run: entry.run, at: this.offered.get(entry.run) ?? this.now(),
+                    bytes: outcome.outputs.reduce((sum, output) => sum + output.blob.size, 0)});
+    this.kept.sort((a, b) => a.at - b.at);
+    this.keepBounded();
+  }
+
+  // The oldest files kept removed, once they come to more than kKeptBound, where they were
+  // offered long enough ago for any save of them to have ended.
+  keepBounded() {
+    let bytes = this.kept.reduce((sum, kept) => sum + kept.bytes, 0);
+    /** @type {number[]} */
+    const gone = [];
+    const {bound, window} = this.keeping;
+    while (bytes > bound && this.kept.length > 0 && this.now() - this.kept[0].at > window) {
+      const [oldest] = this.kept.splice(0, 1);
+      bytes -= oldest.bytes;
+      gone.push(oldest.run);
+    }
+    if (gone.length > 0) this.forgetRuns(gone);
+  }
+
+  /** The bytes of the outputs the session holds in the browser's memory. */
+  inMemory() {
+    let bytes = 0;
+    for (const entry of this.entries.values()) {
+      const outcome = entry.outcome;
+      if (entry.state !== 'ok' || !outcome || 'refused' in outcome || !outcome.inMemory) continue;
+      for (const output of outcome.outputs ?? []) bytes += output.blob.size;
+    }
+    return bytes;
   }
 
   /**
@@ -297,6 +385,20 @@ export class Session {
     // tell the size of a file changed since anew, and the mission is read as the file it was.
     if (entry.size < 0) entry.size = entry.file.size;
     const {file, size, codePage, target} = entry;
+    // Where the outputs would go to memory: stored on disk past the budget where the worker has
+    // a store, else refused where they would pass what the browser holds (a mission alone is
+    // always tried). Where they go is known once the first worker has started.
+    const sink = await this.core.firstReady.then((started) => started.sink, () => '');
+    if (this.entries.get(entry.id) !== entry || entry.state !== 'waiting') return;
+    const held = sink === 'private' || target ? 0 : this.inMemory();
+    const overBudget = held + size + kPictureBytes > this.memoryLimit;
+    const stored = overBudget && sink === 'stored';
+    if (overBudget && !stored && held > 0) {
+      Object.assign(entry, {run, state: 'refused', progress: null, readFailed: null,
+                            outcome: {refused: {size, largest: this.ready?.largest ?? 0, held, limit: this.memoryLimit}}});
+      this.changed({entries: [entry]});
+      return;
+    }
     Object.assign(entry, {run, state: 'working', readFailed: null, progress: {read: 0, size},
                           shownAt: this.now()});
     this.changed({entries: [entry]});
@@ -304,7 +406,14 @@ export class Session {
     /** @type {Outcome} */
     let outcome;
     try {
-      outcome = await this.core.call('repair', [{run, name: file.name, size, codePage, folder: target}]);
+      outcome = await this.core.call('repair', [{run, name: file.name, size, codePage, folder: target, stored}]);
+      if ('outputs' in outcome && outcome.outputs) {
+        outcome.inMemory = sink !== 'private' && !stored && !target;
+        // Files on the disk are held once their sink confirmed them (their size is the size
+        // written, worker/sinks.js); Blobs, in memory or read back from the store, are read.
+        if (outcome.inMemory || stored) outcome = await this.heldWhole(outcome, run);
+        else this.madeBy(outcome, run);
+      }
     } catch (error) {
       // A failure beyond the core's own: the worker says in the program's words what it was
       // where it could (calls.js), else the run is a read error while the mission was still
@@ -321,6 +430,37 @@ export class Session {
     Object.assign(entry, {outcome, progress: null, readFailed: reading.failed,
                           state: stateOf(outcome)});
     this.changed({entries: [entry]});
+  }
+
+  /**
+   * The outcome, once each of its outputs was read back; else a failure of its write: the
+   * browser made the files but does not hold them (Chromium past its Blobs' limit). What the
+   * outputs in memory came to then is what the browser holds, from then on.
+   * @param {Repaired} outcome
+   * @param {number} run
+   * @returns {Promise<Repaired>}
+   */
+  async heldWhole(outcome, run) {
+    const outputs = outcome.outputs ?? [];
+    const before = outcome.inMemory ? this.inMemory() : 0;
+    try {
+      await Promise.all(outputs.map((output) => this.readBack(output.blob)));
+    } catch (error) {
+      if (outcome.inMemory) this.memoryLimit = Math.min(this.memoryLimit, before);
+      this.forgetRuns([run]);
+      return {line: this.ready?.lines.write ?? 'FAIL:Stream write error', kind: 'held', codePage: outcome.codePage,
+              names: outcome.names};
+    }
+    this.madeBy(outcome, run);
+    return outcome;
+  }
+
+  /**
+   * @param {Repaired} outcome
+   * @param {number} run
+   */
+  madeBy(outcome, run) {
+    for (const output of outcome.outputs ?? []) this.runOf.set(output.blob, run);
   }
 
   /**
@@ -394,6 +534,16 @@ export class Session {
     this.changeNote(note, {state: 'taken', missions: missions.length, folders: listed.folders,
                            made: listed.files.length - missions.length, writable: Boolean(writable)});
     this.add(missions, {codePage, target: writable});
+  }
+
+  /**
+   * Files given where a folder was asked for: taken as missions, and a note says so.
+   * @param {File[]} files
+   * @param {{codePage: number}} options
+   */
+  takeNotFolder(files, {codePage}) {
+    this.addNote({kind: 'folder', name: '', state: 'file', given: files.map((file) => file.name)});
+    this.add(files, {codePage});
   }
 
   /**
@@ -484,7 +634,7 @@ export class Session {
     this.zipUrl = this.addresses.create(zip);
     const name = zipName(date);
     this.offer(this.zipUrl, name);
-    for (const file of files) this.saved.add(file.blob);
+    for (const file of files) this.markOffered(file.blob);
     this.zip = {state: 'made', name, files: files.length, size: zip.size};
     this.changed({zip: true});
   }
@@ -514,18 +664,25 @@ export class Session {
   }
 
   // Leaving the page loses something while a mission waits or is at work, or while a repaired
-  // mission not written into its folder has a file offered neither by its download nor in a zip:
-  // the browser lets them go with the page.
+  // mission was not written into its folder: the browser lets its files go with the page, and
+  // tells the page neither whether a download it was given ended whole nor whether its user
+  // cancelled it, so a download clicked or a zip made is no file saved.
   somethingToLose() {
     for (const entry of this.entries.values()) {
       if (entry.state === 'waiting' || entry.state === 'working') return true;
-      if (entry.state === 'ok' && !entry.target &&
-          (/** @type {Repaired} */ (entry.outcome).outputs ?? []).some((output) => !this.saved.has(output.blob))) {
-        return true;
-      }
+      if (entry.state === 'ok' && !entry.target) return true;
     }
     return false;
   }
+}
+
+/**
+ * Reads the last byte of a Blob: a Blob the browser does not hold, or one made of a part it does
+ * not hold, fails to be read wherever it is read (NotReadableError).
+ * @param {Blob} blob
+ */
+async function readLastByte(blob) {
+  if (blob.size > 0) await blob.slice(blob.size - 1).arrayBuffer();
 }
 
 /** @param {Outcome} outcome */

@@ -8,6 +8,22 @@
 /** @typedef {import('./session.js').Session} Session */
 /** @typedef {import('./words/words.js').Words} Words */
 
+/**
+ * Where the browser keeps the repaired files, said before missions are chosen: on disk, or in
+ * its memory, with what the session may still take there.
+ * @param {HTMLElement} line
+ * @param {Session} session
+ * @param {Words} words
+ */
+export function drawRoom(line, session, words) {
+  const sink = session.ready?.sink;
+  line.hidden = !sink;
+  if (!sink) return;
+  line.textContent = sink === 'blob' ?
+    words.say('room.memory', {room: words.mebibytes(Math.max(0, session.memoryLimit - session.inMemory()))}) :
+    words.say('room.disk');
+}
+
 export class SessionView {
   /**
    * @param {{bar: HTMLElement, summary: HTMLElement, downloadAll: HTMLButtonElement,

@@ -14,6 +14,12 @@ import {element} from './dom.js';
 
 /** The status tells a progress at most this often (milliseconds). */
 export const kAnnounceInterval = 4000;
+/**
+ * The longest name the status names whole, in characters: a longer one is shortened in its
+ * middle (its row names it whole), so that the status stays a line or two at a phone's width
+ * and is read out in a breath.
+ */
+export const kLongestNamed = 48;
 
 /** @typedef {import('./session.js').Session} Session */
 /** @typedef {import('./session.js').Tally} Tally */
@@ -59,7 +65,7 @@ export class StatusView {
     const reading = change.entries?.find((entry) => entry.state === 'working' && entry.progress &&
                                                     entry.progress.read > 0);
     if (reading && reading.progress) {
-      this.sayProgress(words.say('status.reading', {name: reading.file.name,
+      this.sayProgress(words.say('status.reading', {name: shortened(reading.file.name),
                                                     read: words.mebibytes(reading.progress.read),
                                                     size: words.mebibytes(reading.progress.size)}));
       return;
@@ -115,9 +121,10 @@ export class StatusView {
       [counts.ok, 'count.repaired'], [counts.fail, 'count.failed'], [counts.refused, 'count.refused'],
     ]).filter(([count]) => count > 0).map(([count, id]) => words.say(id, {count})));
     const more = notRepaired - named.length;
+    const names = words.list(named.map(shortened));
     return more > 0 ?
-      words.say('status.doneNotRepairedMore', {all, results, named: words.list(named), more}) :
-      words.say('status.doneNotRepaired', {all, results, named: words.list(named)});
+      words.say('status.doneNotRepairedMore', {all, results, named: names, more}) :
+      words.say('status.doneNotRepaired', {all, results, named: names});
   }
 
   /** @param {string} text */
@@ -162,6 +169,19 @@ export class StatusView {
       }, wait);
     }
   }
+}
+
+/**
+ * A name as the status names it: whole up to kLongestNamed characters, else its beginning and
+ * its end (where its extension is) around an ellipsis.
+ * @param {string} name
+ */
+export function shortened(name) {
+  const characters = Array.from(name);
+  if (characters.length <= kLongestNamed) return name;
+  const kept = kLongestNamed - 1;
+  const head = Math.ceil(kept / 2);
+  return `${characters.slice(0, head).join('')}…${characters.slice(characters.length - (kept - head)).join('')}`;
 }
 
 /**

@@ -40,7 +40,8 @@ export function openWaysIn(elements, session, {codePage}) {
     folderHint.hidden = false;
   } else if ('webkitdirectory' in HTMLInputElement.prototype) {
     folderChoice.hidden = false;
-    folderHint.dataset.words = 'folder.hintDownloads';
+    // Firefox asks whether to upload all the folder's files before it gives them.
+    folderHint.dataset.words = ['folder.hintDownloads', 'folder.hintUpload'].join(' ');
     folderHint.hidden = false;
   }
   pickFolder.addEventListener('click', async () => {
@@ -56,8 +57,15 @@ export function openWaysIn(elements, session, {codePage}) {
     takeFolder(handle.name, listHandle(handle), writableFolder(handle));
   });
   folderFiles.addEventListener('change', () => {
-    const {name, listing} = listInputFolder(Array.from(folderFiles.files ?? []));
+    const chosen = Array.from(folderFiles.files ?? []);
     folderFiles.value = '';
+    // A folder's files each have their path from it; a file picked in the folder chooser
+    // (WebKitGTK's lets one be) has none.
+    if (chosen.length > 0 && chosen.every((file) => !file.webkitRelativePath)) {
+      session.takeNotFolder(chosen, {codePage: codePage()});
+      return;
+    }
+    const {name, listing} = listInputFolder(chosen);
     if (name) takeFolder(name, Promise.resolve(listing));
   });
 

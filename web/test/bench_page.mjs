@@ -17,10 +17,16 @@
 //   mission worked, the first time the page took a mission of its size, and the floor's (in
 //   rounds of their own, before the timed rounds: sampling costs a core a few milliseconds every
 //   50);
-// - with --largest: the peak while four missions of that size are repaired and Download all
-//   saves them, and what the browser still holds 60 s after the page's Clear; in an engine
-//   whose memory stays with it after Clear, the same of the floor, which only makes the same
-//   files and lets them go, to tell the engine's own store from the page's;
+// - what the engine gives the page for its outputs (hold_page.html), from file:// and from a
+//   server of the bench's own on 127.0.0.1: the Blobs of 4 MiB a worker makes and reads back
+//   whole before the browser refuses one (up to 2 GiB), whether it gives private files with
+//   synchronous access and whether it keeps a Blob in IndexedDB; and the longest name in bytes
+//   of UTF-8 it saves a download under whole (not Chromium's, which its driver saves under ids);
+// - with --largest: what the browser still holds 60 s after the page's Clear, above the page
+//   idle, after one mission of that size, after four repaired and saved by Download all (with
+//   the peak while they are), and after 100 typical missions; in an engine whose memory stays
+//   with it after Clear, the same of the floor, which only makes the same files and lets them
+//   go, to tell the engine's own store from the page's;
 // - a session of --session (500) typical missions in one choice, hard links of one file: the
 //   time from the choice to the first and the last row's result, and the frames while they
 //   work, as the page's requestAnimationFrame timestamps give them (every engine has them): the
@@ -42,6 +48,7 @@ import {pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
 import {launchBrowser} from './browsers.mjs';
 import {PageDriver} from './page_driver.mjs';
+import {servePage} from './serve_page.mjs';
 
 const {values: options, positionals} = parseArgs({
   options: {page: {type: 'string'}, native: {type: 'string'}, work: {type: 'string'},
@@ -67,6 +74,7 @@ const against = options.against ?? null;
 // own), for the page and for the page of --against in turn.
 const kFirstChoices = 3;
 const floorUrl = new URL('./floor_page.html', import.meta.url).href;
+const holdPage = new URL('./hold_page.html', import.meta.url);
 const pageUrl = pathToFileURL(path.resolve(pageFile)).href;
 // The page works on a 511 MiB mission for a while on a busy machine.
 const kRowsTimeout = 600000;
@@ -271,6 +279,7 @@ class Sides {
  * @param {string} engine
  */
 async function benchEngine(engine) {
+  await benchHolds(engine, `${options.label} ${engine}`);
   const sides = await Sides.start(engine);
   const {page} = sides;
   const readyTime = await sides.openPage(rounds);
@@ -359,7 +368,12 @@ async function benchEngine(engine) {
   for (const [index, file] of files.entries()) {
     console.log(`${label}: page/program ${labelOf(file, index)}: ${ratio(results[index].page, results[index].program)}`);
   }
-  if (largest) await benchSession(sides, label);
+  if (largest) {
+    const size = mib(fs.statSync(largest).size);
+    await benchHeldAfterClear(sides, label, {mission: largest, count: 1, downloadAll: false, what: `one mission of ${size}`});
+    await benchHeldAfterClear(sides, label, {mission: largest, count: 4, downloadAll: true, what: `four missions of ${size}`});
+    await benchHeldAfterClear(sides, label, {mission: files[0], count: 100, downloadAll: false, what: '100 typical missions'});
+  }
   if (sessionCount > 0) await benchHundreds(sides, label, files[0]);
   await sides.close();
   if (sessionCount > 0) await benchFirstChoice(engine, label, files[0]);
@@ -528,20 +542,70 @@ async function benchFirstChoice(engine, label, typical) {
 }
 
 /**
- * Four of the largest missions repaired in one choice and saved by Download all, then Clear:
- * the peak above the page idle, and what is still held 60 s later. Where that stays high, the
- * floor makes the same files four times and lets them go, to show what the engine keeps of
- * files it was given and let go, whatever the page.
- * @param {Sides} sides
+ * What the engine gives the page for its outputs, from file:// and from a server: the Blobs it
+ * holds and reads back, its private files, its IndexedDB's Blobs; and the longest name it saves
+ * a download under whole, from 236 bytes up to the first it does not.
+ * @param {string} engine
  * @param {string} label
  */
-async function benchSession(sides, label) {
+async function benchHolds(engine, label) {
+  const browser = await launchBrowser(engine);
+  const server = await servePage(holdPage.pathname);
+  try {
+    for (const [from, url] of [['file://', holdPage.href], ['127.0.0.1', server.url]]) {
+      await browser.open(url);
+      const held = await browser.evaluate((cap) => window.holdBlobs?.(cap), 2048 * 1048576);
+      console.log(`${label}, what it holds from ${from}: ` + (held && !('error' in held) ?
+        `Blobs of 4 MiB made and read back in a worker: ${mib(held.held)}` +
+        (held.refused ? `, the next one refused (${held.refused})` : ' (as far as the bench goes)') +
+        `; private files with synchronous access: ${held.privateFiles}; a Blob kept in IndexedDB: ${held.storesBlobs}` :
+        `no answer (${held?.error})`));
+    }
+    if (engine === 'chromium') {
+      // Its driver saves downloads under their ids (browsers.mjs), whatever the link names.
+      console.log(`${label}: the longest name saved whole: not measured here, where downloads are saved under ids`);
+      return;
+    }
+    await browser.open(holdPage.href);
+    const size = 65536;
+    let longest = 0;
+    let beyond = '';
+    for (let bytes = 236; bytes <= 255; ++bytes) {
+      const name = `${'n'.repeat(bytes - 4)}.bin`;
+      await browser.evaluate((n, s) => window.holdLink?.(n, s), name, size);
+      const got = await browser.download('#hold-link').catch(() => null);
+      if (got && got.name === name && got.bytes?.length === size) {
+        longest = bytes;
+        continue;
+      }
+      beyond = !got ? 'not saved' : got.bytes === null ? 'cancelled' :
+        `saved as ${Buffer.byteLength(got.name)} bytes of name, ${got.bytes.length} of ${size} bytes`;
+      break;
+    }
+    console.log(`${label}: the longest name saved whole: ${longest} bytes of UTF-8` +
+                (beyond ? `; at ${longest + 1}: ${beyond}` : ' (as far as the bench goes)'));
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+/**
+ * Missions repaired in one choice (with Download all, where asked), then Clear: the peak above
+ * the page idle, and what is still held 60 s later. Where that stays high, the floor makes the
+ * same files as many times and lets them go (and saves a download of the zip's size, where
+ * there was one), to show what the engine keeps of files it was given and let go, whatever the
+ * page.
+ * @param {Sides} sides
+ * @param {string} label
+ * @param {{mission: string, count: number, downloadAll: boolean, what: string}} session
+ */
+async function benchHeldAfterClear(sides, label, {mission, count, downloadAll, what}) {
   const {page} = sides;
-  const largestMission = /** @type {string} */ (largest);
-  const four = fs.mkdtempSync(path.join(work, 'four-'));
-  const paths = [1, 2, 3, 4].map((n) => {
-    const file = path.join(four, `large-${n}.dat`);
-    fs.linkSync(largestMission, file);
+  const folder = fs.mkdtempSync(path.join(work, 'held-'));
+  const paths = Array.from({length: count}, (_, i) => {
+    const file = path.join(folder, `mission-${String(i + 1).padStart(3, '0')}.dat`);
+    fs.linkSync(mission, file);
     return file;
   });
   await sides.clearPage();
@@ -552,41 +616,42 @@ async function benchSession(sides, label) {
   const session = await sampled(page, async () => {
     await sides.pageDriver.chooseMissions(paths);
     await sides.pageDriver.rowsDone(paths.length);
-    zip = await page.saveDownload('#download-all', 0, kRowsTimeout);
+    if (downloadAll) zip = await page.saveDownload('#download-all', 0, kRowsTimeout);
   });
   const lines = (await sides.pageDriver.rowsShown()).map((row) => row.line);
+  const ok = lines.filter((line) => line === 'OK!').length;
   await page.evaluate(() => /** @type {HTMLButtonElement} */ (document.getElementById('clear')).click());
   await sleep(kHeldAfter);
   const after = await settled(page);
   const saved = /** @type {{name: string, size: number} | null} */ (zip);
-  console.log(`${label}, four missions of ${mib(fs.statSync(largestMission).size)} (${lines.join(' ')}) ` +
-              `and Download all (${saved ? `${saved.name}, ${mib(saved.size)}` : 'not saved'}): ` +
-              `memory at the peak ${mib(session.peak.all)} (${signed(session.growth.all)} above the ` +
+  console.log(`${label}, ${what} (${ok} of ${count} OK!)` +
+              (downloadAll ? ` and Download all (${saved ? `${saved.name}, ${mib(saved.size)}` : 'not saved'})` : '') +
+              `: memory at the peak ${mib(session.peak.all)} (${signed(session.growth.all)} above the ` +
               `page idle, ${mib(idle.all)}); ${kHeldAfter / 1000} s after Clear ` +
               `${mib(after.all)} (${signed(after.all - idle.all)} above the page idle)`);
   if (after.all - idle.all > 100 * 1048576) {
-    // The floor: the same files made four times and let go, then a download of the zip's size
-    // saved and let go, each measured 60 s after.
-    const {outputs} = runProgram(largestMission);
+    const {outputs} = runProgram(mission);
     await sides.startFloor(outputs.slice(0, 2));
     const floorIdle = await settled(sides.floor);
-    for (let n = 0; n < 4; ++n) await sides.timeFloor(largestMission);
+    for (let n = 0; n < count; ++n) await sides.timeFloor(mission);
     await sides.floor.evaluate(() => window.floorClear?.());
     await sleep(kHeldAfter);
     const floorFiles = await settled(sides.floor);
-    // At most 1 GiB: WebKitGTK saved no download of a Blob of 2 GiB made of views in ten minutes.
-    await sides.floor.evaluate((size) => window.floorMakeDownload?.(size),
-                               Math.min(saved ? saved.size : 0, 1024 * 1048576));
-    const floorSaved = await sides.floor.saveDownload('#floor-download', 0, kRowsTimeout);
-    await sides.floor.evaluate(() => window.floorClear?.());
-    await sleep(kHeldAfter);
-    const floorAfter = await settled(sides.floor);
-    console.log(`${label}, the floor, which only makes the same files four times and lets them ` +
-                `go: ${kHeldAfter / 1000} s after, ${signed(floorFiles.all - floorIdle.all)} above its ` +
-                `idle; then saves a download of ${floorSaved ? mib(floorSaved.size) : 'nothing'} ` +
-                `and lets it go: ${kHeldAfter / 1000} s after, ${signed(floorAfter.all - floorIdle.all)}`);
+    let savedWords = '';
+    if (saved) {
+      // At most 1 GiB: WebKitGTK saved no download of a Blob of 2 GiB made of views in ten minutes.
+      await sides.floor.evaluate((size) => window.floorMakeDownload?.(size), Math.min(saved.size, 1024 * 1048576));
+      const floorSaved = await sides.floor.saveDownload('#floor-download', 0, kRowsTimeout);
+      await sides.floor.evaluate(() => window.floorClear?.());
+      await sleep(kHeldAfter);
+      const floorAfter = await settled(sides.floor);
+      savedWords = `; then saves a download of ${floorSaved ? mib(floorSaved.size) : 'nothing'} and lets it ` +
+                   `go: ${kHeldAfter / 1000} s after, ${signed(floorAfter.all - floorIdle.all)}`;
+    }
+    console.log(`${label}, the floor, which only makes the same files ${count} times and lets them ` +
+                `go: ${kHeldAfter / 1000} s after, ${signed(floorFiles.all - floorIdle.all)} above its idle${savedWords}`);
   }
-  fs.rmSync(four, {recursive: true, force: true});
+  fs.rmSync(folder, {recursive: true, force: true});
 }
 
 for (const engine of (options.engines ?? '').split(',').filter(Boolean)) await benchEngine(engine);

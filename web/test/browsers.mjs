@@ -362,9 +362,17 @@ class PuppeteerPage {
   /** @param {import('puppeteer-core').Page} page */
   constructor(page) {
     this.page = page;
-    // The browser's question before the page is left: answered "leave", unless taken here.
     /** @type {((dialog: import('puppeteer-core').Dialog) => void) | null} */
     this.dialogTaken = null;
+    this.answerLeaving(page);
+  }
+
+  /**
+   * The browser's question before the page is left: answered "leave", unless taken here; for
+   * each page driven (an app's window the test drives later too).
+   * @param {import('puppeteer-core').Page} page
+   */
+  answerLeaving(page) {
     page.on('dialog', (dialog) => {
       if (this.dialogTaken) this.dialogTaken(dialog);
       else if (dialog.type() === 'beforeunload') dialog.accept().catch(() => {});
@@ -652,6 +660,7 @@ async function launchChromium(viewport, {pipe, home, profile}) {
       const opened = await target.page();
       if (!opened) throw new Error(`no page at ${url}`);
       driven.watch(opened);
+      driven.answerLeaving(opened);
       watchWorkers(opened);
       await opened.setViewport(viewport);
       driven.page = opened;

@@ -49,6 +49,7 @@ const {describeHundreds} = await import('./page/hundreds.mjs');
 const {describeRuns} = await import('./page/runs.mjs');
 const {describeSinks} = await import('./page/sinks.mjs');
 const {describeFolders} = await import('./page/folders.mjs');
+const {describeOutputs} = await import('./page/outputs.mjs');
 const {describeWholeRun} = await import('./page/whole_run.mjs');
 
 describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? '127.0.0.1' : 'file://'}`, () => {
@@ -71,6 +72,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   describeSinks();
 
   describeFolders();
+
+  describeOutputs();
 
   // The site form, in a browser of its own: once an engine, in its run from 127.0.0.1 (Chromium's
   // from file:// serves it too).

@@ -59,4 +59,9 @@ interface Window {
   floorSink?: string;
   floorClear?: () => Promise<void>;
   floorMakeDownload?: (size: number) => void;
+  // bench_page.mjs and hold_page.html: what the browser holds of Blobs made in a worker (up to a
+  // cap, in bytes) and what else it offers for outputs; a link saved under a name.
+  holdBlobs?: (cap: number) => Promise<{held: number, refused: string | null, privateFiles: string,
+                                        storesBlobs: string} | {error: string}>;
+  holdLink?: (name: string, size: number) => void;
 }

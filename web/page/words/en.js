@@ -75,6 +75,7 @@ export default {
   'row.reading': 'working: {read} of {size} read',
   'row.readingBar': 'Reading {name}',
   'row.readOf': '{read} of {size} read',
+  'row.full': 'Not repaired here: the repaired files of this session ({held}) fill what the browser holds for the page ({limit}), and {name} needs {size} more. Download all, then Clear the list, and choose it again.',
   'row.refused': 'Not repaired here: {name} is over {limit} ({bytes} bytes, {size}), more than the page takes. Use the missionfix program for it.',
   'row.codePage': 'Name written in code page {title}.',
   'row.nameLost': 'The mission\'s name has characters that {title} lacks: the NAME chunk holds "?" for each. Code pages that hold the whole name: {titles}.',
@@ -97,11 +98,12 @@ export default {
   // An output's name too long, by the output (the repaired copy, the picture) and the limit passed.
   'explain.copyNameTooLong': 'The mission\'s name is too long: its repaired copy would have a name of {units} characters, more than the {limit} a file system takes. Rename the mission shorter and choose it again.',
   'explain.pictureNameTooLong': 'The mission\'s name is too long: its picture would have a name of {units} characters, more than the {limit} a file system takes. Rename the mission shorter and choose it again.',
-  'explain.copyNameTooLongBytes': 'The mission\'s name is too long: its repaired copy would have a name of {bytes} bytes of UTF-8 ({units} characters), more than the {limit} bytes Linux and macOS take. Rename the mission shorter and choose it again.',
-  'explain.pictureNameTooLongBytes': 'The mission\'s name is too long: its picture would have a name of {bytes} bytes of UTF-8 ({units} characters), more than the {limit} bytes Linux and macOS take. Rename the mission shorter and choose it again.',
+  'explain.copyNameTooLongSaved': 'The mission\'s name is too long: its repaired copy would have a name of {bytes} bytes of UTF-8 ({units} characters), more than the {limit} bytes a browser saves a download under. Rename the mission shorter and choose it again.',
+  'explain.pictureNameTooLongSaved': 'The mission\'s name is too long: its picture would have a name of {bytes} bytes of UTF-8 ({units} characters), more than the {limit} bytes a browser saves a download under. Rename the mission shorter and choose it again.',
   'explain.cannotCreate': 'The page could not write this file into the folder: it may be open in another program, or a folder of that name may be there, or the browser no longer lets the page write there. Close it or move it away, and repair the folder again.',
   'explain.cannotWriteFolder': 'The browser did not let the page finish writing this mission\'s files into the folder: the disk may be full, or the browser no longer lets the page write there. Make room or give the page the folder again, and repair the folder again.',
   'explain.memory': 'The browser did not give the page the memory this mission needs. Close other tabs or clear the list, and try again; or use the missionfix program.',
+  'explain.notHeld': 'The browser made this mission\'s files but would not hold them: it holds no more for this page. Download all and Clear the list to go on, then choose this mission again; or, where the page offers Repair a folder, repair its folder, which writes the files to disk.',
   'explain.page': 'The page itself failed on this mission. Reload the page and try again; if it fails again, use the missionfix program.',
 
   // The folders' notes.
@@ -118,6 +120,13 @@ export default {
   'folder.downloads': 'The repaired copies and pictures are offered as downloads: this browser does not let the page write into a folder. Download all saves them in one zip.',
   'folder.hintWritable': 'Repair a folder writes each mission\'s repaired copy and picture into the folder, beside it, as the program does.',
   'folder.hintDownloads': 'This browser does not let the page write into a folder: a folder\'s repaired copies and pictures are offered as downloads.',
+  'folder.hintUpload': 'The browser may ask whether to "upload" the folder\'s files: the page only reads them here, on this computer, and sends nothing anywhere.',
+  'folder.notFolder': {count: 'count', one: '{count} file was given where a folder was asked for: {names} is taken as a mission.',
+                       other: '{count} files were given where a folder was asked for: {names} are taken as missions.'},
+
+  // Where the repaired files are kept, said before missions are chosen.
+  'room.disk': 'The browser keeps the repaired files on this computer\'s disk while the page is open: a session holds as many as the disk has room for.',
+  'room.memory': 'The browser keeps the repaired files in its memory: this session holds {room} more of them. Download all, then Clear the list, to make room.',
 
   // Missions an installed app was opened with.
   'launched.opened': {count: 'count', one: 'Opened from the file manager: {count} mission.', other: 'Opened from the file manager: {count} missions.'},

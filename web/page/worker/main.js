@@ -3,11 +3,13 @@
 // the page stays responsive while a large mission works. Its calls (calls.js), made by the page,
 // each answered after the one before it has ended: no call enters the core while another is in
 // it, whatever the page asks when.
-//   start({core, folder, sink, emptied, codePage}) first, with the core's WebAssembly compiled by
-//     the page: {largest, sink, lines}, the largest mission the core takes in bytes, where the
-//     outputs go ('private' files or 'blob's) and the program's lines of a read error, a write
-//     error and memory run out. The core warms up in the code page given;
-//   repair({run, name, size, codePage, folder}): {line, kind, codePage, holdingPages, outputs},
+//   start({core, folder, sink, emptied, kept, codePage}) first, with the core's WebAssembly
+//     compiled by the page: {largest, sink, lines}, the largest mission the core takes in bytes,
+//     where the outputs go ('private' files; 'stored': Blobs, or pieces in the page's store on
+//     disk for a repair that asks it; or 'blob's) and the program's lines of a read error, a
+//     write error and memory run out. The page's own files are emptied first (emptied) but those
+//     of the runs kept. The core warms up in the code page given;
+//   repair({run, name, size, codePage, folder, stored}): {line, kind, codePage, holdingPages, outputs},
 //     the result line as the console shows it, its kind of failure ('' on OK!: failures.js and
 //     web_entry.cpp name them), the code page the NAME chunk was written in, when the name lost
 //     characters to '?' there the pages that hold it whole, and on "OK!" the two files as
@@ -16,7 +18,7 @@
 //     the program writes them beside the mission;
 //   names({names, codePage}): the program's names of the two outputs of each file name, in the
 //     code page given, as [[repaired copy, picture]];
-//   forget({runs}): the page's own files of those runs are removed.
+//   forget({runs}): the page's own files (or stored pieces) of those runs are removed.
 // And the one call it makes of the page, while the core reads a mission:
 //   read({run, offset, length, buffer}): {buffer, length}, the buffer (moved both ways, not
 //     copied) filled with the mission's bytes from offset, fewer only at the file's end.
@@ -36,7 +38,8 @@ import {exposeForTests} from '../test_hook.js';
 import {Core} from './core.js';
 import {failureBeyondCore, isOutOfMemory, withFailure} from './failures.js';
 import {openPrivateFolder, privateNames, removeWhenFree} from './private_folder.js';
-import {BlobSink, FolderFileSink, PrivateFileSink, creationFailure, finishInOrder} from './sinks.js';
+import {BlobSink, FolderFileSink, PrivateFileSink, StoredSink, creationFailure, finishInOrder} from './sinks.js';
+import {StoredPieces} from './stored_pieces.js';
 
 /** @typedef {import('./sinks.js').OutputSink} OutputSink */
 /** @typedef {import('./core.js').CoreFactory} CoreFactory */
@@ -56,6 +59,8 @@ export function serveWorker(createMissionfix, packedTables, offered) {
   let core = null;
   /** @type {FileSystemDirectoryHandle | null} the page's own folder, or null for Blobs */
   let privateFolder = null;
+  /** @type {StoredPieces | null} the page's store on disk, where there is no folder */
+  let store = null;
   let failed = false;
 
   // One call in the core at a time, in the order the page asked.
@@ -76,15 +81,18 @@ export function serveWorker(createMissionfix, packedTables, offered) {
   /**
    * The run's two sinks, each a promise: a file opens while the mission is read.
    * @param {number} run
+   * @param {boolean} stored  its outputs put into the store on disk, where there is one
    * @returns {Promise<OutputSink>[]}
    */
-  function openSinks(run) {
+  function openSinks(run, stored) {
     const folder = privateFolder;
-    if (!folder) {
-      return [new BlobSink('application/octet-stream'), new BlobSink('image/bmp')].map((sink) =>
-        Promise.resolve(sink));
+    if (folder) return privateNames(run).map((name) => PrivateFileSink.open(folder, name));
+    const types = ['application/octet-stream', 'image/bmp'];
+    if (store && stored) {
+      const pieces = store;
+      return types.map((type, output) => Promise.resolve(new StoredSink(pieces, run, output, type)));
     }
-    return privateNames(run).map((name) => PrivateFileSink.open(folder, name));
+    return types.map((type) => Promise.resolve(new BlobSink(type)));
   }
 
   /** @param {Promise<OutputSink>[]} sinks */
@@ -94,9 +102,9 @@ export function serveWorker(createMissionfix, packedTables, offered) {
 
   /**
    * @param {{run: number, name: string, size: number, codePage: number,
-   *          folder: FileSystemDirectoryHandle | null}} mission
+   *          folder: FileSystemDirectoryHandle | null, stored?: boolean}} mission
    */
-  async function repair({run, name, size, codePage, folder}) {
+  async function repair({run, name, size, codePage, folder, stored = false}) {
     const running = started();
     if (size > running.largest) return {refused: {size, largest: running.largest}};
     await running.useCodePage(codePage);
@@ -108,7 +116,7 @@ export function serveWorker(createMissionfix, packedTables, offered) {
     const sinks = folder ? names.map((output, i) => FolderFileSink.open(folder, output).catch((error) => {
       refused[i] = creationFailure(error);
       return /** @type {OutputSink} */ (new BlobSink('application/octet-stream'));
-    })) : openSinks(run);
+    })) : openSinks(run, stored);
     if (folder) await Promise.all(sinks);
     // The name the NAME chunk is made of, composed (NFC): a browser on macOS gives a name as its
     // file system keeps it, decomposed (é as e and U+0301), whose marks no code page offered
@@ -120,8 +128,12 @@ export function serveWorker(createMissionfix, packedTables, offered) {
       if (running.lost()) failedBeyondCalls(new Error('the core stopped in the middle of its run'));
     }, kLostRunCheck);
     try {
-      ended = await running.run({run, name, composed, size, files: Boolean(privateFolder || folder),
-                                 refused, sinks});
+      // The outputs handed over as they are written into files and into the store; into Blobs
+      // too where the engine keeps none on disk for the page (WebKitGTK: making one Blob of a
+      // whole output at its end, and the answer carrying it to the page, cost it more than
+      // handing the pieces over as the mission is read; make bench-web), else held whole.
+      const handsOver = Boolean(privateFolder || folder) || (store ? stored : true);
+      ended = await running.run({run, name, composed, size, files: handsOver, refused, sinks});
     } catch (error) {
       discardSinks(sinks);
       throw withFailure(error, failureBeyondCore(error, running.phase, running.lines));
@@ -140,8 +152,8 @@ export function serveWorker(createMissionfix, packedTables, offered) {
     try {
       files = await finishInOrder(await Promise.all(sinks));
     } catch (error) {
-      // A sink that cannot make its file whole (the browser's quota, a permission taken back):
-      // the program's failed write or close.
+      // A sink that cannot make its file whole (the browser's quota, a permission taken back, a
+      // file the browser kept shorter than written): the program's failed write or close.
       throw withFailure(error, isOutOfMemory(error) ? {line: running.lines.memory, kind: 'memory'} :
                                                      {line: running.lines.write, kind: 'write'});
     }
@@ -155,21 +167,28 @@ export function serveWorker(createMissionfix, packedTables, offered) {
   const handlers = {
     /**
      * @param {{core: WebAssembly.Module, folder: string, sink: string, emptied: boolean,
-     *          codePage: number}} options
+     *          kept: number[], codePage: number}} options
      */
-    start: ({core: module, folder, sink, emptied, codePage}) => oneAtATime(async () => {
-      const [folderOpened, running] = await Promise.all([
-        sink === 'blob' ? null : openPrivateFolder(folder, emptied),
+    start: ({core: module, folder, sink, emptied, kept, codePage}) => oneAtATime(async () => {
+      const opening = async () => {
+        if (sink === 'blob') return {folder: null, pieces: null};
+        const opened = await openPrivateFolder(folder, emptied, kept);
+        return {folder: opened, pieces: opened ? null : await StoredPieces.open(folder, emptied, kept)};
+      };
+      const [places, running] = await Promise.all([
+        opening(),
         Core.start(createMissionfix, module, packedTables,
                    (run, offset, length, buffer) =>
                      page.call('read', [{run, offset, length, buffer}], [buffer]))]);
-      privateFolder = folderOpened;
+      privateFolder = places.folder;
+      store = places.pieces;
       core = running;
       // The page's code page ready in the core, and its memory written through, before the first
       // mission needs them.
       await running.useCodePage(codePage);
       running.warmUp();
-      return {largest: running.largest, sink: privateFolder ? 'private' : 'blob', lines: running.lines};
+      return {largest: running.largest, sink: privateFolder ? 'private' : store ? 'stored' : 'blob',
+              lines: running.lines};
     }),
 
     /** @param {Parameters<typeof repair>[0]} mission */
@@ -188,8 +207,9 @@ export function serveWorker(createMissionfix, packedTables, offered) {
     /** @param {{runs: number[]}} forgotten */
     forget: ({runs}) => oneAtATime(async () => {
       const folder = privateFolder;
-      if (!folder) return;
-      await Promise.all(runs.flatMap(privateNames).map((name) => removeWhenFree(folder, name)));
+      if (folder) await Promise.all(runs.flatMap(privateNames).map((name) => removeWhenFree(folder, name)));
+      const pieces = store;
+      if (pieces) await Promise.all(runs.map((run) => pieces.remove([run])));
     }),
   };
 
@@ -223,7 +243,7 @@ export function serveWorker(createMissionfix, packedTables, offered) {
   });
 
   exposeForTests('worker', {
-    BlobSink, FolderFileSink, PrivateFileSink,
+    BlobSink, FolderFileSink, PrivateFileSink, StoredSink,
     core: () => core,
     page,
   });

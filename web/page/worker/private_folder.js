@@ -3,7 +3,9 @@
 // one with synchronous access (Firefox; Chromium from a web server): a folder of its own under
 // missionfix-pages/, named by the page and locked (Web Locks) while the page is open, so that a
 // page opened later removes it only once this one is gone. A new worker removes the folders of
-// pages no longer open, and empties the page's own when no row holds its files (after Clear).
+// pages no longer open, and empties the page's own when no row holds its files (after Clear),
+// all but the files of the runs the page offered for saving, which the browser may still be
+// saving (they go with the page).
 
 const kPagesFolder = 'missionfix-pages';
 
@@ -12,9 +14,10 @@ const kPagesFolder = 'missionfix-pages';
  * browser gives this worker no private file system, or no synchronous access to it.
  * @param {string} name
  * @param {boolean} emptied  whether the page's own folder is emptied first
+ * @param {number[]} kept  the runs whose files stay when it is
  * @returns {Promise<FileSystemDirectoryHandle | null>}
  */
-export async function openPrivateFolder(name, emptied) {
+export async function openPrivateFolder(name, emptied, kept) {
   // @ts-ignore: the worker's synchronous access is missing from TypeScript's DOM types.
   if (typeof FileSystemSyncAccessHandle === 'undefined' || !navigator.storage ||
       !navigator.storage.getDirectory) {
@@ -28,8 +31,24 @@ export async function openPrivateFolder(name, emptied) {
     return null;
   }
   await removeFoldersOfClosedPages(root, name);
-  if (emptied) await removeWhenFree(root, name);
-  return root.getDirectoryHandle(name, {create: true});
+  const own = await root.getDirectoryHandle(name, {create: true});
+  if (emptied) await removeAllBut(own, kept);
+  return own;
+}
+
+/**
+ * @param {FileSystemDirectoryHandle} folder
+ * @param {number[]} kept
+ */
+async function removeAllBut(folder, kept) {
+  const keep = new Set(kept.flatMap(privateNames));
+  /** @type {string[]} */
+  const names = [];
+  // @ts-ignore: the folder handle is an async iterable of its entries' names.
+  for await (const name of folder.keys()) {
+    if (!keep.has(name)) names.push(name);
+  }
+  await Promise.all(names.map((name) => removeWhenFree(folder, name)));
 }
 
 /** The name of the lock a page holds for its folder while it is open. @param {string} folder */

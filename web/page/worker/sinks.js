@@ -3,8 +3,11 @@
 // Blob of those pieces; or, where the browser gives a worker the origin's private file system
 // (OPFS) with its synchronous access, a file of the page's own there, which the browser keeps on
 // disk instead of in memory; or, for a mission of a folder the page may write into, its file
-// there. A sink takes writes at positions, is finished once the core has closed its output (the
-// file or Blob then answered is what the page offers), or discarded when the run fails.
+// there; or, where the browser keeps Blobs in IndexedDB but gives no private files (Chromium from
+// the disk), pieces put there (stored_pieces.js), once the session's outputs in memory come near
+// what the browser holds. A sink takes writes at positions, is finished once the core has closed
+// its output (the file or Blob then answered is what the page offers, its write confirmed: its
+// size is the size written), or discarded when the run fails.
 import {messageOf} from '../calls.js';
 
 /**
@@ -14,6 +17,40 @@ import {messageOf} from '../calls.js';
  * @property {() => void} discard
  */
 
+/** The end of the pieces written: the size the output's file must have. */
+class Extent {
+  constructor() {
+    this.end = 0;
+  }
+
+  /**
+   * @param {number} position
+   * @param {Uint8Array[]} views
+   */
+  add(position, views) {
+    this.end = Math.max(this.end, views.reduce((at, view) => at + view.length, position));
+  }
+
+  /**
+   * A failure of the write where the browser kept another size than was written.
+   * @param {number} size
+   */
+  confirm(size) {
+    if (size !== this.end) {
+      throw new DOMException(`the browser kept ${size} of ${this.end} bytes`, 'InvalidStateError');
+    }
+  }
+
+  /**
+   * The file as written, or a failure of the write where the browser's file is not.
+   * @param {Blob} file
+   */
+  confirmed(file) {
+    this.confirm(file.size);
+    return file;
+  }
+}
+
 // The outputs as a Blob of the pieces handed over, laid out by where they go: the first piece
 // comes last.
 export class BlobSink {
@@ -22,6 +59,7 @@ export class BlobSink {
     this.type = type;
     /** @type {{position: number, blob: Blob}[]} */
     this.parts = [];
+    this.extent = new Extent();
   }
 
   /**
@@ -29,6 +67,7 @@ export class BlobSink {
    * @param {Uint8Array[]} views
    */
   write(position, views) {
+    this.extent.add(position, views);
     // Making the Blob copies the bytes, which are the core's only during the call.
     this.parts.push({position, blob: new Blob(/** @type {BlobPart[]} */ (views), {type: this.type})});
     return true;
@@ -37,13 +76,50 @@ export class BlobSink {
   async finish() {
     // An output held whole until closed came in one part, the output itself: a Blob of it would
     // cost as much again as a Blob of its bytes.
-    if (this.parts.length === 1) return this.parts[0].blob;
+    if (this.parts.length === 1) return this.extent.confirmed(this.parts[0].blob);
     this.parts.sort((a, b) => a.position - b.position);
-    return new Blob(this.parts.map((part) => part.blob), {type: this.type});
+    return this.extent.confirmed(new Blob(this.parts.map((part) => part.blob), {type: this.type}));
   }
 
   discard() {
     this.parts = [];
+  }
+}
+
+// The outputs' pieces put into the page's store on disk as they come, each write committed
+// before the core goes on (so that the browser holds one piece in memory at a time); the output
+// is the Blob of its pieces read back, which the browser reads from its files.
+export class StoredSink {
+  /**
+   * @param {import('./stored_pieces.js').StoredPieces} store
+   * @param {number} run
+   * @param {number} output
+   * @param {string} type
+   */
+  constructor(store, run, output, type) {
+    this.store = store;
+    this.at = [run, output];
+    this.type = type;
+    this.extent = new Extent();
+  }
+
+  /**
+   * @param {number} position
+   * @param {Uint8Array[]} views
+   */
+  async write(position, views) {
+    this.extent.add(position, views);
+    await this.store.put([...this.at, position], new Blob(/** @type {BlobPart[]} */ (views)));
+    return true;
+  }
+
+  async finish() {
+    const pieces = await this.store.pieces(this.at);
+    return this.extent.confirmed(new Blob(pieces, {type: this.type}));
+  }
+
+  discard() {
+    this.store.remove(this.at).catch(() => {});
   }
 }
 
@@ -73,6 +149,7 @@ export class PrivateFileSink {
     this.name = name;
     this.handle = handle;
     this.access = access;
+    this.extent = new Extent();
   }
 
   /**
@@ -80,6 +157,7 @@ export class PrivateFileSink {
    * @param {Uint8Array[]} views
    */
   write(position, views) {
+    this.extent.add(position, views);
     let at = position;
     for (const view of views) {
       for (let done = 0; done < view.length;) {
@@ -93,9 +171,12 @@ export class PrivateFileSink {
   }
 
   async finish() {
-    // Closing writes what the handle still holds.
+    // Measured, then closed (which writes what the handle still holds): the file holds what was
+    // written, or the write failed.
+    const size = this.access.getSize();
     this.access.close();
-    return this.handle.getFile();
+    this.extent.confirm(size);
+    return this.extent.confirmed(await this.handle.getFile());
   }
 
   discard() {
@@ -150,6 +231,7 @@ export class FolderFileSink {
     this.handle = handle;
     this.writable = writable;
     this.made = made;
+    this.extent = new Extent();
   }
 
   /**
@@ -157,6 +239,7 @@ export class FolderFileSink {
    * @param {Uint8Array[]} views
    */
   async write(position, views) {
+    this.extent.add(position, views);
     let at = position;
     for (const view of views) {
       // The core waits until the bytes are taken: its memory stays as it is meanwhile.
@@ -168,7 +251,7 @@ export class FolderFileSink {
 
   async finish() {
     await this.writable.close();
-    return this.handle.getFile();
+    return this.extent.confirmed(await this.handle.getFile());
   }
 
   discard() {

@@ -23,33 +23,44 @@ export function describeSession() {
     const named = (name) => namedMission(folder(), name);
     const status = () => browser.evaluate(() => document.getElementById('status')?.textContent);
 
-    // The longest name a common file system takes: 255 UTF-16 units or 255 bytes of UTF-8. The
-    // repaired copy's name is the mission's and four more ("._at"), the picture's too (".bmp").
-    // The sentence beside a failure says which limit the name passed.
+    // The longest name the page gives its outputs: 255 UTF-16 units, which every common file
+    // system takes, and 240 bytes of UTF-8, which every engine here saves a download under
+    // (ext4 takes 255, but the browser's temporary name of it is longer). The repaired copy's
+    // name is the mission's and four more ("._at"), the picture's too (".bmp"). The sentence
+    // beside a failure says which limit the name passed.
     const nameCases = [
-      {what: '247 letters and .dat', base: 'a'.repeat(247), ok: true},
+      {what: '232 letters and .dat: 240 bytes for the copy', base: 'a'.repeat(232), ok: true},
+      {what: '242 letters and .dat: 250 bytes for the copy', base: 'c'.repeat(242), ok: false,
+       limit: 'its repaired copy would have a name of 250 bytes of UTF-8 (250 characters), more than ' +
+              'the 240 bytes a browser saves a download under'},
       {what: '248 letters and .dat: 256 units for the copy', base: 'b'.repeat(248), ok: false,
        limit: 'its repaired copy would have a name of 256 characters, more than the 255 a file system takes'},
-      {what: '123 Cyrillic letters and .dat: 254 bytes for the copy', base: 'Ж'.repeat(123), ok: true},
-      {what: '124 Cyrillic letters and .dat: 256 bytes for the copy', base: 'Ф'.repeat(124), ok: false,
-       limit: 'its repaired copy would have a name of 256 bytes of UTF-8 (132 characters), more than ' +
-              'the 255 bytes Linux and macOS take'},
+      {what: '116 Cyrillic letters and .dat: 240 bytes for the copy', base: 'Ж'.repeat(116), ok: true},
+      {what: '117 Cyrillic letters and .dat: 242 bytes for the copy', base: 'Ф'.repeat(117), ok: false,
+       limit: 'its repaired copy would have a name of 242 bytes of UTF-8 (125 characters), more than ' +
+              'the 240 bytes a browser saves a download under'},
     ];
-    it('fails an output name longer than file systems take as the Windows program does', async () => {
+    it('fails an output name longer than browsers save as the Windows program fails a name too long, and saves one at the limit whole', async () => {
       const rows = await page.choose(nameCases.map((c) => named(c.base + '.dat')));
-      nameCases.forEach((c, i) => {
+      const expected = fs.readFileSync(path.join(nativeRuns, 'editor.dat', 'editor.dat._at'));
+      for (const [i, c] of nameCases.entries()) {
         const row = rows[i];
         if (c.ok) {
           assert.equal(row.line, 'OK!', `${c.what}: repaired`);
           assert.equal(row.links[0], `${c.base}.dat._at`, `${c.what}: the repaired copy's name`);
-          return;
+          // Saved whole under that name, where the browser would cut it short or cancel it
+          // past the limit.
+          const got = await browser.download(downloadsOfRow(i), 0);
+          assert.equal(got?.name, `${c.base}.dat._at`, `${c.what}: saved under its name`);
+          assert.equal(got?.bytes?.length, expected.length, `${c.what}: saved whole`);
+          continue;
         }
         assert.equal(row.line, `FAIL:Cannot create file "${c.base}.dat._at". ` +
                                'The filename or extension is too long', `${c.what}: the line`);
         assert.deepEqual(row.links, [], `${c.what}: no download the browser would drop`);
         assert.equal(row.explain, `The mission's name is too long: ${c.limit}. Rename the mission ` +
                                   'shorter and choose it again.', `${c.what}: what it means, and which limit`);
-      });
+      }
     });
 
     it('names each row\'s code page, and repairs a name that lost characters in a page that holds it', async () => {
@@ -437,25 +448,20 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     });
 
     // What would be lost with the page: missions waiting or at work ("runs and their answers"
-    // holds one at work), and repaired files saved neither alone nor in a zip. A page of
-    // failures, or whose files were all saved, is left without a question.
-    it('asks before it is left while it holds repaired files not saved, and only then', async () => {
+    // holds one at work), and repaired files not written into their folder: a browser tells the
+    // page neither whether a download ended whole nor whether it was cancelled, so a download
+    // clicked or a zip made is no file saved. A page of failures is left without a question.
+    it('asks before it is left while it holds repaired files, downloads clicked or not, and only then', async () => {
       await page.clear();
       assert.equal(await leavingAsks(), false, 'an empty page is left without a question');
       await page.choose(missionPaths(['editor.dat', 'editor-head.dat', 'fixed.dat']));
       assert.equal(await leavingAsks(), true, 'a page with repaired files asks');
-      await browser.download(downloadsOfRow(0), 0);
-      await browser.download(downloadsOfRow(0), 1);
-      assert.equal(await leavingAsks(), true, 'it asks while one row\'s files are not saved');
-      await browser.download(downloadsOfRow(2), 0);
-      await browser.download(downloadsOfRow(2), 1);
-      assert.equal(await leavingAsks(), false, 'every file saved alone: no question');
-      await page.choose(missionPaths(['editor.dat', 'fixed.dat']));
+      for (const row of [0, 2]) {
+        for (const link of [0, 1]) await browser.download(downloadsOfRow(row), link);
+      }
+      assert.equal(await leavingAsks(), true, 'every file downloaded: the browser never said it saved them whole');
       await browser.download('#download-all');
-      assert.equal(await leavingAsks(), false, 'every file saved in a zip: no question');
-      await page.chooseMissions(missionPaths(['editor.dat']));
-      await page.rowsSettled(3);
-      assert.equal(await leavingAsks(), true, 'a row repaired after the zip: a question');
+      assert.equal(await leavingAsks(), true, 'a zip made: the same');
       await page.choose(missionPaths(['editor-head.dat']));
       assert.equal(await leavingAsks(), false, 'a page of failures alone: no question');
       await page.clear();

@@ -12,9 +12,11 @@ import {browser, chooseCodePage, compareRow, engine, from, missionPaths, mission
 
 export function describeSinks() {
   // Where the outputs go: the browser's Blobs, or files of the page's own in the origin's private
-  // file system where the browser gives the worker them (Firefox, and Chromium from a server);
-  // the page opened with ?sink=blob takes Blobs whatever the browser offers. Every sink the
-  // engine offers is compared with the program.
+  // file system where the browser gives the worker them (Firefox, and Chromium from a server),
+  // or, past what the page keeps in memory, pieces in its store in IndexedDB where the browser
+  // keeps Blobs there but gives no private files (Chromium from the disk; ?memory=1 sends every
+  // output there); the page opened with ?sink=blob takes Blobs whatever the browser offers.
+  // Every sink the engine offers is compared with the program.
   describe('the outputs through each sink the engine offers', () => {
     const compared = ['editor.dat', 'fixed.dat', 'editor-text-8mib.dat', 'editor-text-80mib.dat'];
     const sinkOf = () => browser.evaluate(() => document.documentElement.dataset.outputs);
@@ -66,16 +68,21 @@ export function describeSinks() {
       return files;
     };
 
-    for (const sink of ['private', 'blob']) {
-      it(`repairs through ${sink === 'blob' ? 'Blobs when made to' : 'private files where it offers them'}, as the program does`, async (t) => {
-        const url = sink === 'blob' ? `${pageUrl}?sink=blob` : await privateUrl();
+    const sinks = [
+      {sink: 'private', what: 'private files where it offers them', url: privateUrl},
+      {sink: 'stored', what: 'its store on disk where it offers one and no private files',
+       url: async () => `${pageUrl}?memory=1`},
+      {sink: 'blob', what: 'Blobs when made to', url: async () => `${pageUrl}?sink=blob`},
+    ];
+    for (const {sink, what, url: urlOf} of sinks) {
+      it(`repairs through ${what}, as the program does`, async (t) => {
+        const url = await urlOf();
         await reopen(url);
         const offered = await sinkOf();
-        t.diagnostic(`${browser.name}, the page from ${url.split(':')[0]}${sink === 'blob' ? ' with ?sink=blob' : ''}: ` +
-                     `the outputs go to ${offered === 'private' ? 'private files' : 'Blobs'}`);
-        if (sink === 'private' && offered !== 'private') {
-          t.skip(`${browser.name} gives the page's worker no private files from ${url.split(':')[0]}: ` +
-                 'every other test here compared its Blobs');
+        t.diagnostic(`${browser.name}, the page from ${url}: the outputs go to ${offered}`);
+        if (offered !== sink) {
+          t.skip(`${browser.name} gives the page's worker no ${sink === 'private' ? 'private files' : 'store on disk'} ` +
+                 `from ${url.split(':')[0]} (${offered}): another test here compared its outputs`);
           return;
         }
         assert.equal(offered, sink, `the outputs go to ${sink}`);
@@ -83,6 +90,66 @@ export function describeSinks() {
         for (let i = 0; i < rows.length; ++i) await compareRow(rows[i], i);
       });
     }
+
+    // The store on disk: the runs whose pieces it holds, by the page's folder name, read in the
+    // page through IndexedDB.
+    const storedRuns = () => browser.evaluate(async () => {
+      const answer = (/** @type {IDBRequest} */ request) => new Promise((resolve, reject) => {
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const opening = indexedDB.open('missionfix-pages');
+      const database = /** @type {IDBDatabase} */ (await answer(opening));
+      try {
+        const keys = /** @type {[string, number, number, number][]} */ (
+          await answer(database.transaction('pieces').objectStore('pieces').getAllKeys()));
+        /** @type {Record<string, number[]>} */
+        const runs = {};
+        for (const [folder, run] of keys) {
+          runs[folder] ??= [];
+          if (!runs[folder].includes(run)) runs[folder].push(run);
+        }
+        return runs;
+      } finally {
+        database.close();
+      }
+    });
+    it('keeps stored pieces only for the rows that hold them and the files offered', async (t) => {
+      const url = `${pageUrl}?memory=1`;
+      await reopen(url);
+      if (await sinkOf() !== 'stored') {
+        t.skip(`${browser.name} from ${url.split(':')[0]} gives the page no store on disk, or private files instead`);
+        return;
+      }
+      // What a page closed in the middle of a mission left, its lock gone with it.
+      await browser.evaluate(async () => {
+        const opening = indexedDB.open('missionfix-pages');
+        const database = await new Promise((resolve, reject) => {
+          opening.onsuccess = () => resolve(opening.result);
+          opening.onerror = () => reject(opening.error);
+        });
+        const transaction = database.transaction(['pieces', 'pages'], 'readwrite');
+        transaction.objectStore('pages').put(true, 'left-by-a-closed-page');
+        transaction.objectStore('pieces').put(new Blob(['left']), ['left-by-a-closed-page', 7, 0, 0]);
+        await new Promise((resolve) => (transaction.oncomplete = resolve));
+        database.close();
+      });
+      await reopen(url);
+      const own = await browser.evaluate(() => window.missionfixTestHook?.page?.folder ?? '');
+      const rows = await page.choose(missionPaths(['editor.dat', 'fixed.dat']));
+      assert.deepEqual(rows.map((row) => row.line), ['OK!', 'OK!']);
+      let stored = await storedRuns();
+      assert.equal(stored['left-by-a-closed-page'], undefined, 'what a closed page left is removed');
+      assert.deepEqual(stored[own]?.sort(), [1, 2], 'each row\'s pieces');
+      // The first row's files offered for saving: kept past Clear; the second's go.
+      await compareRow(rows[0], 0);
+      await browser.click('#clear');
+      for (let waited = 0; waited < 50 && (stored[own]?.length ?? 0) !== 1; ++waited) {
+        await sleep(100);
+        stored = await storedRuns();
+      }
+      assert.deepEqual(stored[own], [1], 'after Clear, only the pieces of the files offered');
+    });
 
     it('keeps private files only for the rows that hold them', async (t) => {
       const url = await privateUrl();
@@ -130,9 +197,14 @@ export function describeSinks() {
         const again = await ownFilesOnce((files) => files.length === 4 && kept(files) === 2);
         assert.deepEqual([again.length, kept(again)], [4, 2],
                          `the first row's two files kept, the second's made anew (${JSON.stringify(again)})`);
+        // The first row's files offered for saving: kept past Clear, for the browser may still be
+        // saving them; the second row's go.
         await compareRow((await page.rowsShown())[0], 0);
+        const offered = again.filter(([name]) => before.has(name)).map(([name]) => name).sort();
         await browser.click('#clear');
-        assert.deepEqual(await ownFilesOnce((files) => files.length === 0), [], 'none left after Clear');
+        const left = await ownFilesOnce((files) => files.length === 2);
+        assert.deepEqual(left.map(([name]) => name).sort(), offered,
+                         `after Clear, only the files offered for saving (${JSON.stringify(left)})`);
       } finally {
         fs.rmSync(work, {recursive: true, force: true});
       }

@@ -10,7 +10,10 @@
 //     writes its NAME chunk in the code page held when it ends;
 //   - a call that enters the core while another is in it is what hangs the real core (Asyncify):
 //     the fake counts it (entered twice), so that a test can say it never happened.
-// What it gives back: the repaired copy is the bytes it read, the picture the run's number.
+// What it gives back: the repaired copy is the bytes it read, the picture the run's number (or,
+// for a run planned so, words a test's read-back takes for outputs the browser does not hold).
+// Its outputs go where `sink` says ('blob' by default), and it keeps what each start and repair
+// asked of the page's own files.
 // A test holds a run at a point of its own (gates), or makes the worker fail in the ways the
 // real one can: a failure told of (a rejection, a trap as the core resumes), an error event,
 // or an answer that fails.
@@ -44,7 +47,11 @@ export class Gate {
  * @property {Gate} [afterFirstRead]  where the run waits once its first piece came
  * @property {Gate} [beforeName]  where the run waits, suspended, before it writes its NAME chunk
  * @property {'told' | 'error-event' | 'answer'} [fail]  how it fails after its first piece
+ * @property {boolean} [notHeld]  its outputs are ones the browser does not hold
  */
+
+/** The picture of a run whose outputs the browser does not hold. */
+export const kNotHeld = 'not held by the browser';
 
 export class FakeWorkers {
   constructor() {
@@ -52,6 +59,8 @@ export class FakeWorkers {
     this.all = [];
     /** @type {Plan[]} plans for the next repairs, whichever worker gets them */
     this.plans = [];
+    /** Where the workers say the outputs go: 'blob', 'stored' or 'private'. */
+    this.sink = 'blob';
     this.make = () => {
       const worker = new FakeWorker(this);
       this.all.push(worker);
@@ -77,8 +86,10 @@ class FakeWorker {
     const {port1, port2} = new MessageChannel();
     this.terminated = false;
     this.closeAsked = false;
-    /** @type {{largest: number, emptied: boolean, codePage: number} | null} */
+    /** @type {{largest: number, emptied: boolean, kept: number[], codePage: number} | null} */
     this.started = null;
+    /** @type {number[]} the runs asked to be put into the store on disk */
+    this.stored = [];
     this.tableInCore = 0;
     this.inCore = 0;
     this.enteredTwice = 0;
@@ -98,9 +109,9 @@ class FakeWorker {
     });
     this.page = callsOver(port2, {
       start: (/** @type {any} */ options) => {
-        this.started = {largest: 1000, emptied: options.emptied, codePage: options.codePage};
+        this.started = {largest: 1000, emptied: options.emptied, kept: options.kept, codePage: options.codePage};
         this.tableInCore = options.codePage;
-        return {largest: 1000, sink: 'blob',
+        return {largest: 1000, sink: workers.sink,
                 lines: {read: 'FAIL:Stream read error', write: 'FAIL:Stream write error', memory: 'FAIL:Out of memory'}};
       },
       repair: (/** @type {any} */ mission) => this.repair(mission),
@@ -141,10 +152,11 @@ class FakeWorker {
   }
 
   /**
-   * @param {{run: number, name: string, size: number, codePage: number}} mission
+   * @param {{run: number, name: string, size: number, codePage: number, stored?: boolean}} mission
    */
-  repair({run, name, size, codePage}) {
+  repair({run, name, size, codePage, stored}) {
     const plan = this.workers.plans.shift() ?? {};
+    if (stored) this.stored.push(run);
     if (size > 1000) return {refused: {size, largest: 1000}};
     return this.inTheCore(`repair ${run}`, async () => {
       this.tableInCore = codePage;
@@ -186,7 +198,7 @@ class FakeWorker {
       return {
         line: 'OK!', kind: '', codePage: this.tableInCore, names,
         outputs: [{name: names[0], blob: new Blob([new Uint8Array(bytes.slice(0, reading))])},
-                  {name: names[1], blob: new Blob([`picture of run ${run}`])}],
+                  {name: names[1], blob: new Blob([plan.notHeld ? kNotHeld : `picture of run ${run}`])}],
       };
     });
   }

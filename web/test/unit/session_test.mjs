@@ -10,8 +10,8 @@ import assert from 'node:assert/strict';
 import {afterEach, describe, test} from 'node:test';
 import {CoreWorker} from '../../page/core_worker.js';
 import {Readings} from '../../page/reading.js';
-import {Session, kShortList} from '../../page/session.js';
-import {FakeWorkers, Gate} from './fake_worker.mjs';
+import {Session, kPictureBytes, kShortList} from '../../page/session.js';
+import {FakeWorkers, Gate, kNotHeld} from './fake_worker.mjs';
 
 /** @typedef {import('../../page/session.js').Entry} Entry */
 /** @typedef {import('../../page/session.js').Repaired} Repaired */
@@ -26,10 +26,16 @@ afterEach(() => {
 
 /**
  * A session over fake workers, with the page's answers to reads held while `hold` says so, and
- * Download all's zip made when the test says.
+ * Download all's zip made when the test says; its outputs where `sink` says, `memory` bytes of
+ * them held in memory at most, a clock of the test's own (`clock.now`), and what is kept of
+ * files offered bounded by `keeping`. An output is read back as the browser would, failing for
+ * one the fake worker made as not held.
+ * @param {{sink?: string, memory?: number, keeping?: {bound: number, window: number}}} [options]
  */
-function sessionOver() {
+function sessionOver({sink = 'blob', memory, keeping} = {}) {
   const workers = new FakeWorkers();
+  workers.sink = sink;
+  const clock = {now: 0};
   opened.push(workers);
   const readings = new Readings();
   /** @type {(() => void)[]} */
@@ -47,7 +53,7 @@ function sessionOver() {
   };
   const core = new CoreWorker({
     makeWorker: workers.make,
-    startArgs: async (emptied) => ({emptied, codePage: 1252}),
+    startArgs: async (files) => ({...files, codePage: 1252}),
     handlers: {
       read: (/** @type {any} */ read) => {
         const answer = readings.serve(read);
@@ -69,8 +75,12 @@ function sessionOver() {
     makeZip: (files) => new Promise((resolve, reject) => zips.push({files, finish: resolve, fail: reject})),
     offer: (url, name) => offered.push({url, name}),
     addresses: {create: () => `blob:test/${++made}`, revoke: (url) => revoked.add(url)},
+    now: () => clock.now, memory, keeping,
+    readBack: async (blob) => {
+      if (await blob.text() === kNotHeld) throw new DOMException('The requested file could not be read', 'NotReadableError');
+    },
   });
-  return {session, core, workers, control, offered, revoked, zips};
+  return {session, core, workers, control, offered, revoked, zips, clock};
 }
 
 /**
@@ -206,6 +216,7 @@ describe('flows that overlap', () => {
     await until(() => first.terminated);
     assert.equal(first.closeAsked, true, 'the worker at work is asked to close, and closes');
     await until(() => workers.all.length === 2 && workers.last.started !== null);
+    assert.deepEqual(workers.last.started?.kept, [], 'nothing was offered: nothing is kept');
     assert.equal(workers.last.started?.emptied, true, 'the next worker empties the page\'s folder');
     control.hold = () => false;
     assert.ok(control.release() > 0);
@@ -256,7 +267,7 @@ describe('flows that overlap', () => {
     assert.equal(session.zip.state, 'none');
   });
 
-  test('a zip made is offered once, and its files count as saved', async () => {
+  test('a zip made is offered once; leaving still asks, for the browser never says the zip was saved whole', async () => {
     const {session, zips, offered} = sessionOver();
     session.add([mission('a.dat')], {codePage: 1252});
     await settled(session);
@@ -270,7 +281,7 @@ describe('flows that overlap', () => {
     assert.equal(offered.length, 1);
     assert.match(offered[0].name, /^missionfix-\d{4}-\d\d-\d\d-\d{4}\.zip$/);
     assert.deepEqual(session.zip, {state: 'made', name: offered[0].name, files: 2, size: 3});
-    assert.equal(session.somethingToLose(), false);
+    assert.equal(session.somethingToLose(), true);
   });
 
   test('Clear lets every address of the session go', async () => {
@@ -344,5 +355,121 @@ describe('a worker that fails', () => {
     await settled(session);
     assert.equal(next.state, 'ok');
     assert.deepEqual(workers.all.map((worker) => worker.log), [[], [`repair ${next.run} in 1252`]]);
+  });
+});
+
+/** @param {Entry} entry */
+function outputsOf(entry) {
+  return outcomeOf(entry).outputs ?? [];
+}
+
+describe('what the browser holds of the outputs', () => {
+  test('a row whose outputs the browser does not hold fails; the session then keeps within what it held, and a mission alone is always tried', async () => {
+    const {session, workers} = sessionOver({sink: 'blob'});
+    const [kept] = session.add([mission('kept.dat')], {codePage: 1252});
+    await settled(session);
+    assert.equal(kept.state, 'ok');
+    workers.plans.push({notHeld: true});
+    const [refused, after] = session.add([mission('refused.dat'), mission('after.dat')], {codePage: 1252});
+    await settled(session);
+    assert.equal(refused.state, 'fail', 'no OK! for files the browser does not hold');
+    assert.deepEqual([outcomeOf(refused).line, outcomeOf(refused).kind], ['FAIL:Stream write error', 'held']);
+    assert.equal(outcomeOf(refused).outputs, undefined, 'nothing offered of it');
+    assert.ok(workers.last.forgotten.some((runs) => runs.includes(refused.run)), 'its files let go');
+    const held = outputsOf(kept).reduce((sum, output) => sum + output.blob.size, 0);
+    assert.equal(session.memoryLimit, held, 'what the browser held is what it holds');
+    assert.equal(after.state, 'refused', 'the next is refused before its run, not lost after it');
+    assert.deepEqual(after.outcome, {refused: {size: 20, largest: 1000, held, limit: held}});
+    assert.equal(session.tally().counts.ok, 1);
+    session.clear();
+    const [alone] = session.add([mission('alone.dat')], {codePage: 1252});
+    await settled(session);
+    assert.equal(alone.state, 'ok', 'tried alone after Clear');
+  });
+
+  const budget = kPictureBytes + 100;
+  const cases = [
+    {sink: 'stored', what: 'past the budget, into the store on disk', second: 'ok', stored: true, inMemory: false},
+    {sink: 'blob', what: 'past the limit, refused where there is no store', second: 'refused', stored: false},
+    {sink: 'private', what: 'never, where the outputs are private files', second: 'ok', stored: false, inMemory: false},
+  ];
+  for (const c of cases) {
+    test(`outputs go to memory until they would pass ${budget} bytes; then ${c.what}`, async () => {
+      const {session, workers} = sessionOver({sink: c.sink, memory: budget});
+      const [first, second] = session.add([mission('first.dat', 60), mission('second.dat', 60)], {codePage: 1252});
+      await settled(session);
+      assert.equal(first.state, 'ok');
+      assert.equal(outcomeOf(first).inMemory, c.sink !== 'private');
+      assert.equal(second.state, c.second);
+      assert.deepEqual(workers.last.stored, c.stored ? [second.run] : [], 'the runs asked to be stored');
+      if (c.second === 'ok') assert.equal(outcomeOf(second).inMemory, c.inMemory);
+    });
+  }
+});
+
+describe('files offered for saving', () => {
+  test('Clear and Repair again let a row go at once; its files stay while the browser may be saving them', async () => {
+    const {session, workers, zips} = sessionOver({sink: 'private'});
+    const [clicked, zipped, untouched] = session.add([mission('clicked.dat'), mission('zipped.dat'), mission('untouched.dat')],
+                                                     {codePage: 1252});
+    await settled(session);
+    const runs = [clicked.run, zipped.run, untouched.run];
+    session.markOffered(outputsOf(clicked)[0].blob);
+    session.repairAgain(untouched.id, 1251);
+    session.repairAgain(clicked.id, 1251);
+    await settled(session);
+    const forgotten = () => workers.last.forgotten.flat();
+    assert.ok(forgotten().includes(runs[2]), 'a run never offered goes at once');
+    assert.ok(!forgotten().includes(runs[0]), 'a run whose download was clicked stays');
+    // The zip holds every row's files of now: the second runs of the two repaired again.
+    const making = session.downloadAll();
+    zips[0].finish(new Blob(['zip']));
+    await making;
+    const [secondClicked, secondUntouched] = [clicked.run, untouched.run];
+    session.clear();
+    assert.equal(session.entries.size, 0, 'the rows go at once');
+    await until(() => workers.all.length === 2 && workers.last.started !== null);
+    assert.deepEqual(workers.last.started?.kept.sort((a, b) => a - b),
+                     [runs[0], runs[1], secondClicked, secondUntouched].sort((a, b) => a - b),
+                     'the next worker keeps the files offered');
+    assert.equal(workers.last.started?.emptied, true, 'and empties the rest');
+  });
+
+  test('what is kept stays bounded: past the bound, the oldest offered long enough ago go', async () => {
+    const {session, workers, clock} = sessionOver({sink: 'private', keeping: {bound: 100, window: 1000}});
+    /** @param {string} name @param {number} size */
+    const offeredOne = async (name, size) => {
+      const [entry] = session.add([mission(name, size)], {codePage: 1252});
+      await settled(session);
+      for (const output of outputsOf(entry)) session.markOffered(output.blob);
+      return entry;
+    };
+    const old = await offeredOne('old.dat', 60);
+    assert.equal(old.run, 1);
+    clock.now = 500;
+    const recent = await offeredOne('recent.dat', 60);
+    session.repairAgain(old.id, 1251);
+    session.repairAgain(recent.id, 1251);
+    assert.deepEqual(session.kept.map((kept) => kept.run), [1, 2], 'both kept: over the bound, but too recent');
+    clock.now = 1200;
+    const [third] = session.add([mission('third.dat', 60)], {codePage: 1252});
+    await settled(session);
+    session.markOffered(outputsOf(third)[0].blob);
+    const thirdRun = third.run;
+    session.repairAgain(third.id, 1251);
+    await settled(session);
+    assert.deepEqual(session.kept.map((kept) => kept.run), [2, thirdRun], 'the oldest gone, the others kept');
+    assert.ok(workers.last.forgotten.flat().includes(1), 'the oldest, offered over the window ago, goes');
+    assert.ok(!workers.last.forgotten.flat().includes(2), 'one offered within the window stays');
+  });
+
+  test('a download clicked is no file saved: leaving asks until the rows are cleared or written into their folder', async () => {
+    const {session} = sessionOver();
+    const [entry] = session.add([mission('a.dat')], {codePage: 1252});
+    await settled(session);
+    for (const output of outputsOf(entry)) session.markOffered(output.blob);
+    assert.equal(session.somethingToLose(), true);
+    session.clear();
+    assert.equal(session.somethingToLose(), false);
   });
 });
