@@ -12,12 +12,16 @@
 // (web/page/worker/main.js) the core's module and the code pages' tables, packed
 // (pack_code_pages.mjs); the site's (web/site/main.js) the page it adds to. page.html names what
 // goes where by @NAME@ placeholders, filled in one pass: what is put in is never read
-// for placeholders again. The same bytes from the same inputs.
+// for placeholders again. Before that, its texts are written in English from the page's words
+// (web/page/words/), as its elements name them (page_words.js says how), and the line shown
+// without JavaScript in every language the page speaks. The same bytes from the same inputs.
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {parseArgs} from 'node:util';
 import {bundle, importPath, inertInScript, kWeb} from './bundle.mjs';
+import {kLanguages} from '../page/words/languages.js';
+import {Words} from '../page/words/words.js';
 import {readCodePageList} from './code_page_list.mjs';
 import {packCodePages} from './pack_code_pages.mjs';
 
@@ -37,6 +41,49 @@ export function fillPage(html, parts) {
   const unused = Object.keys(parts).filter((name) => !used.has(name));
   if (unused.length > 0) throw new Error(`page.html has no place for ${unused.map((n) => `@${n}@`).join(', ')}`);
   return filled;
+}
+
+/** @param {string} text */
+const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+
+/**
+ * The page's HTML with its texts in the language of `words`: each element's data-words its
+ * message, with the elements inside it that data-part names put in where the message names them,
+ * and each data-words-label its aria-label. An element with words of its own beside its parts,
+ * or with an element of its own kind inside, throws; so does a message missing, or one that does
+ * not name each part.
+ * @param {string} html
+ * @param {Words} words
+ */
+export function pageInWords(html, words) {
+  const worded = html.replace(/<([a-z][a-z0-9]*)(\s[^>]*?\bdata-words="([\w.]+)"[^>]*)>([\s\S]*?)<\/\1>/g,
+                              (_, tag, attributes, id, content) => {
+    if (new RegExp(`<${tag}[\\s>]`).test(content)) throw new Error(`page.html: ${id}: a <${tag}> inside its <${tag}>`);
+    /** @type {Record<string, {html: string}>} */
+    const parts = {};
+    const rest = content.replace(/<([a-z][a-z0-9]*)\s[^>]*\bdata-part="(\w+)"[^>]*>[\s\S]*?<\/\1>/g,
+                                 (/** @type {string} */ part, /** @type {string} */ _tag, /** @type {string} */ name) => {
+      parts[name] = {html: part};
+      return '';
+    });
+    if (rest.trim() !== '') throw new Error(`page.html: ${id} holds words of its own: ${rest.trim()}`);
+    const pieces = words.pieces(id, parts);
+    const named = pieces.filter((piece) => typeof piece !== 'string');
+    if (named.length !== Object.keys(parts).length) throw new Error(`page.html: ${id} does not name each of its parts once`);
+    const text = pieces.map((piece) => typeof piece === 'string' ? escapeHtml(piece) : piece.html).join('');
+    return `<${tag}${attributes}>${text}</${tag}>`;
+  });
+  return worded.replace(/\sdata-words-label="([\w.]+)"/g,
+                        (attribute, id) => `${attribute} aria-label="${escapeHtml(words.say(id))}"`);
+}
+
+/**
+ * What the page says without JavaScript, which alone would know its reader's language: the line
+ * in every language it speaks, each marked with its language.
+ */
+export function noScriptLines() {
+  return kLanguages.map(({tag, messages}) =>
+    `<p class="no-script" lang="${tag}">${escapeHtml(new Words(tag, messages).say('page.noScript'))}</p>`).join('\n');
 }
 
 /**
@@ -78,7 +125,9 @@ export async function pageScripts({core, codePages}) {
 export function pageOf({script, worker, wasm, version}) {
   const html = fs.readFileSync(path.join(kWeb, 'page', 'page.html'), 'utf8');
   const style = fs.readFileSync(path.join(kWeb, 'page', 'page.css'), 'utf8');
-  return fillPage(html, {
+  const [english] = kLanguages;
+  return fillPage(pageInWords(html, new Words(english.tag, english.messages)), {
+    NO_SCRIPT: noScriptLines(),
     VERSION: version,
     STYLE: style,
     CORE_WASM: wasm.toString('base64'),

@@ -1,7 +1,7 @@
 // @ts-check
 // The ANSI code pages the page offers (their one list, text/code_pages/code_pages.json, which the
-// build hands to the page's script): their titles, and the page a Windows in the browser's
-// language would have.
+// build hands to the page's script): their titles (English there; the page's words hold them in
+// the other languages), and the page a Windows in the browser's language would have.
 
 /** @typedef {{codePage: number, title: string, languages: string[]}} CodePage */
 
@@ -16,10 +16,14 @@ export class CodePages {
     return this.pages.some((page) => page.codePage === codePage);
   }
 
-  /** @param {number} codePage */
-  titleOf(codePage) {
+  /**
+   * The code page's title in the language of `words`.
+   * @param {number} codePage
+   * @param {import('./words/words.js').Words} words
+   */
+  titleOf(codePage, words) {
     const page = this.pages.find((p) => p.codePage === codePage);
-    return page ? page.title : String(codePage);
+    return page ? words.codePageTitle(page) : String(codePage);
   }
 
   numbers() {

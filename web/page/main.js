@@ -2,7 +2,8 @@
 // The page: its parts wired together. The session (session.js) owns the missions, the one
 // queue of calls into the core's worker (core_worker.js) and the outputs' lives; the ways in
 // (ways_in.js) hand it missions and folders; the views (the status, the session's bar, the
-// notes of folders and the rows) draw from it whenever it says what changed. The worker's script
+// notes of folders and the rows) draw from it whenever it says what changed, and all of the
+// page's words again, its HTML's too, whenever the user chooses another language. The worker's script
 // and the core's WebAssembly are the page's own text (missionfix.html holds both): the worker
 // starts from a blob: address of its script, so that the page works from file://, and the core is
 // compiled once, here, for every worker.
@@ -12,7 +13,9 @@ import {CoreWorker} from './core_worker.js';
 import {element, pageElement} from './dom.js';
 import {drawEachFrame} from './drawing.js';
 import {listEntry, listHandle, listInputFolder} from './folders.js';
+import {LanguageChoice} from './language_choice.js';
 import {NotesView} from './notes_view.js';
+import {drawPageWords} from './page_words.js';
 import {Readings} from './reading.js';
 import {RowsView} from './rows_view.js';
 import {Session} from './session.js';
@@ -21,7 +24,7 @@ import {StatusView} from './status_view.js';
 import {exposeForTests} from './test_hook.js';
 import {openWaysIn} from './ways_in.js';
 import {lockOfFolder} from './worker/private_folder.js';
-import english from './words/en.js';
+import {kLanguages} from './words/languages.js';
 import {Words} from './words/words.js';
 import {makeZip} from './zip.js';
 
@@ -36,10 +39,15 @@ import {makeZip} from './zip.js';
  * @returns {Page}
  */
 export function startPage(codePageList) {
-  const words = new Words('en', english);
+  const storage = pageStorage();
+  const language = new LanguageChoice(pageElement('language', HTMLSelectElement), kLanguages, {
+    preferred: navigator.languages ?? [navigator.language], storage,
+    chosen: (chosen) => words.use(chosen.tag, chosen.messages),
+  });
+  const words = new Words(language.language.tag, language.language.messages);
   const codePages = new CodePages(codePageList);
   const choice = new CodePageChoice(pageElement('code-page', HTMLSelectElement), codePages,
-                                    {language: navigator.language, storage: pageStorage()});
+                                    {language: navigator.language, storage, words});
   const readings = new Readings();
   const starting = startArguments(() => choice.codePage);
   const core = new CoreWorker({
@@ -64,9 +72,10 @@ export function startPage(codePageList) {
     noFailures: pageElement('no-failures', HTMLParagraphElement), list,
   }, session, {words, cleared: () => files.focus()});
   const notes = new NotesView(pageElement('folders', HTMLUListElement), session, {words});
+  const limit = pageElement('limit', HTMLParagraphElement);
   const room = pageElement('room', HTMLParagraphElement);
   const drawWaiting = drawEachFrame(session, (change) => {
-    if (change.ready) showReady(session, words);
+    if (change.ready) showReady(session, words, limit);
     if (change.ready || change.list || change.entries) drawRoom(room, session, words);
     rows.draw(change);
     if (change.notes) notes.draw();
@@ -79,17 +88,31 @@ export function startPage(codePageList) {
     folderChoice: pageElement('folder-choice', HTMLSpanElement),
     folderFiles: pageElement('folder-files', HTMLInputElement),
     folderHint: pageElement('folder-hint', HTMLParagraphElement),
-  }, session, {codePage: () => choice.codePage, say: (id) => words.say(id)});
+  }, session, {codePage: () => choice.codePage});
   // What the user did is drawn before the browser draws the page again: the handlers of the
   // page's elements, and the document's own of the ways in, have run by then.
   for (const type of ['click', 'change', 'drop']) document.addEventListener(type, drawWaiting);
+  // Every word of the page in the language chosen: at once, and again at each choice of another.
+  const drawWords = () => {
+    document.documentElement.lang = words.language;
+    drawPageWords(document, words);
+    choice.draw();
+    drawLimit(session, words, limit);
+    drawRoom(room, session, words);
+    rows.redraw();
+    notes.draw();
+    bar.draw();
+    status.redraw();
+  };
+  drawWords();
+  words.onChange(drawWords);
   addEventListener('beforeunload', (event) => {
     if (!session.somethingToLose()) return;
     event.preventDefault();
     // Older engines ask only when the event is given a returnValue.
     event.returnValue = true;
   });
-  exposeForTests('page', {session, core, folder: starting.folder, listHandle, listEntry, listInputFolder});
+  exposeForTests('page', {session, core, words, folder: starting.folder, listHandle, listEntry, listInputFolder});
   return {session, words, codePage: () => choice.codePage};
 }
 
@@ -109,12 +132,24 @@ function pageStorage() {
  * page was ready, on its clock.
  * @param {Session} session
  * @param {Words} words
+ * @param {HTMLElement} limit
  */
-function showReady(session, words) {
+function showReady(session, words, limit) {
   if (!session.ready) return;
   document.documentElement.dataset.outputs = session.ready.sink;
   performance.mark('missionfix-ready');
-  pageElement('largest', HTMLSpanElement).textContent = words.wholeMebibytes(session.ready.largest);
+  drawLimit(session, words, limit);
+}
+
+/**
+ * The footer's limit of a mission's size: the one the worker keeps, once it is ready.
+ * @param {Session} session
+ * @param {Words} words
+ * @param {HTMLElement} limit
+ */
+function drawLimit(session, words, limit) {
+  limit.textContent = session.ready ? words.say('page.limit', {size: words.wholeMebibytes(session.ready.largest)}) :
+                                      words.say('page.limitLater');
 }
 
 // Workers started from the page's own text, given an address once.

@@ -66,7 +66,7 @@ export class NotesView {
         const taken = passed.length > 0 ?
           words.say('folder.takenPassed', {name, missions, passed: words.list(passed, 'and')}) :
           words.say('folder.taken', {name, missions});
-        return `${taken} ${words.say(note.writable ? 'folder.written' : 'folder.downloads')}`;
+        return words.sentences([taken, words.say(note.writable ? 'folder.written' : 'folder.downloads')]);
       }
     }
   }
@@ -83,6 +83,6 @@ export class NotesView {
     if (note.unread && note.unread.length > 0) {
       sentences.push(words.say('launched.unread', {names: words.list(note.unread)}));
     }
-    return sentences.join(' ');
+    return words.sentences(sentences);
   }
 }

@@ -9,7 +9,9 @@
 // never decoded until shown.
 //
 // The keyboard's focus stays where it was across a row's parts made again: each element that can
-// take it has a key (data-focus), and the row's element of the same key takes it back.
+// take it has a key (data-focus), and the row's element of the same key takes it back; and a land
+// shown at full size stays so. A row is made again in another language as for any change of what
+// it shows, so that no word of the last one is left.
 import {button, element} from './dom.js';
 
 /** @typedef {import('./session.js').Entry} Entry */
@@ -40,6 +42,8 @@ export class RowsView {
     this.compact = false;
     /** @type {{id: number, key: string} | null} where the focus goes once a row is drawn */
     this.focusNext = null;
+    /** @type {Set<number>} the entries whose land is shown at full size */
+    this.fullSize = new Set();
     /** @type {WeakMap<HTMLLIElement, {heading: HTMLHeadingElement, line: HTMLParagraphElement,
      *                                  bar: HTMLProgressElement, shape: string}>} */
     this.drawn = new WeakMap();
@@ -62,6 +66,7 @@ export class RowsView {
       if (!kept.has(id)) {
         row.remove();
         this.rows.delete(id);
+        this.fullSize.delete(id);
       }
     }
     const becameCompact = this.session.compact !== this.compact;
@@ -79,6 +84,11 @@ export class RowsView {
     }
     // Appended in one go: the entries come in order, after those already shown.
     if (added.length > 0) this.list.append(...added);
+  }
+
+  // Every row again, in the language spoken now.
+  redraw() {
+    for (const entry of this.session.list()) this.drawRow(entry);
   }
 
   /** @param {Entry} entry */
@@ -102,9 +112,10 @@ export class RowsView {
     // what it shows changes (a result, the list become compact, a land asked for).
     const drawn = this.drawnOf(row, name);
     this.drawLine(drawn.line, entry);
-    this.drawBar(drawn.bar, entry);
-    // A mission waiting or at work shows its line and bar alone.
-    const shape = ended ? `${entry.state} ${entry.run} ${this.compact} ${entry.landAsked}` : 'at work';
+    this.drawBar(drawn.bar, entry, name);
+    // A mission waiting or at work shows its line and bar alone; an ended one, its parts in the
+    // language spoken.
+    const shape = ended ? `${entry.state} ${entry.run} ${this.compact} ${entry.landAsked} ${this.words.language}` : 'at work';
     if (shape === drawn.shape) return;
     drawn.shape = shape;
     const focused = /** @type {HTMLElement | null} */ (row.contains(document.activeElement) ?
@@ -135,7 +146,6 @@ export class RowsView {
       line.dataset.focus = 'line';
       line.tabIndex = -1;
       const bar = element('progress');
-      bar.setAttribute('aria-label', this.words.say('row.readingBar', {name}));
       drawn = {heading: element('h3', '', name), line, bar, shape: ''};
       this.drawn.set(row, drawn);
     }
@@ -150,6 +160,7 @@ export class RowsView {
     const {words} = this;
     const outcome = entry.outcome;
     line.className = 'line';
+    line.removeAttribute('lang');
     if (entry.state === 'waiting') {
       line.textContent = words.say('row.waiting');
     } else if (entry.state === 'working') {
@@ -166,9 +177,10 @@ export class RowsView {
         words.say('row.refused', {name: entry.file.name, limit: words.wholeMebibytes(largest),
                                   bytes: size, size: words.mebibytesUp(size)});
     } else if (outcome) {
-      // The program's own line, as its console shows it.
+      // The program's own line, as its console shows it: in English whatever the page speaks.
       line.textContent = outcome.line;
       line.className = `line ${entry.state}`;
+      line.lang = 'en';
     }
   }
 
@@ -177,12 +189,17 @@ export class RowsView {
    * the mission is read.
    * @param {HTMLProgressElement} bar
    * @param {Entry} entry
+   * @param {string} name
    */
-  drawBar(bar, entry) {
+  drawBar(bar, entry, name) {
+    const {words} = this;
     const progress = entry.state === 'working' ? entry.progress : null;
     bar.hidden = !progress || progress.read === 0;
-    if (!progress) return;
-    const {words} = this;
+    bar.setAttribute('aria-label', words.say('row.readingBar', {name}));
+    if (!progress) {
+      bar.removeAttribute('aria-valuetext');
+      return;
+    }
     bar.max = progress.size;
     bar.value = progress.read;
     bar.setAttribute('aria-valuetext', words.say('row.readOf', {read: words.mebibytes(progress.read),
@@ -199,7 +216,7 @@ export class RowsView {
     /** @type {Node[]} */
     const parts = [];
     if (!this.compact) {
-      parts.push(element('p', 'code-page', words.say('row.codePage', {title: codePages.titleOf(outcome.codePage)})));
+      parts.push(element('p', 'code-page', words.say('row.codePage', {title: codePages.titleOf(outcome.codePage, words)})));
     }
     if (outcome.holdingPages) parts.push(this.nameLostBox(entry, outcome));
     const [repaired, picture] = outcome.outputs ?? [];
@@ -255,7 +272,7 @@ export class RowsView {
     const name = entry.file.name;
     const figure = element('figure');
     // The box is a named stop for the keyboard.
-    const frame = element('div', 'land');
+    const frame = element('div', this.fullSize.has(entry.id) ? 'land full' : 'land');
     frame.setAttribute('role', 'region');
     frame.setAttribute('aria-label', words.say('row.landOf', {name}));
     frame.tabIndex = 0;
@@ -270,10 +287,13 @@ export class RowsView {
     // One name and one state: the button says what it does for which land, and whether it is on.
     const toggle = button(words.say('row.fullSize'), 'full-size');
     toggle.setAttribute('aria-label', words.say('row.fullSizeOf', {name}));
-    toggle.setAttribute('aria-pressed', 'false');
+    toggle.setAttribute('aria-pressed', String(this.fullSize.has(entry.id)));
     toggle.dataset.focus = 'full-size';
     toggle.addEventListener('click', () => {
-      toggle.setAttribute('aria-pressed', String(frame.classList.toggle('full')));
+      const full = frame.classList.toggle('full');
+      if (full) this.fullSize.add(entry.id);
+      else this.fullSize.delete(entry.id);
+      toggle.setAttribute('aria-pressed', String(full));
     });
     caption.append(toggle);
     figure.append(frame, caption);
@@ -289,17 +309,17 @@ export class RowsView {
   nameLostBox(entry, outcome) {
     const {words, codePages} = this;
     const holding = outcome.holdingPages ?? [];
-    const title = codePages.titleOf(outcome.codePage);
+    const title = codePages.titleOf(outcome.codePage, words);
     const box = element('div', 'lost');
     box.append(element('p', '', holding.length > 0 ?
-      words.say('row.nameLost', {title, titles: words.list(holding.map((page) => codePages.titleOf(page)))}) :
+      words.say('row.nameLost', {title, titles: words.list(holding.map((page) => codePages.titleOf(page, words)))}) :
       words.say('row.nameLostEverywhere', {title})));
     const form = element('p', 'again');
     const label = element('label', '', words.say('row.againCodePage'));
     const choice = element('select');
     choice.dataset.focus = 'again-code-page';
     for (const page of codePages.pages) {
-      const option = element('option', '', page.title);
+      const option = element('option', '', words.codePageTitle(page));
       option.value = String(page.codePage);
       choice.append(option);
     }
@@ -357,9 +377,10 @@ export class RowsView {
                                          new TextEncoder().encode(name).length > kLongestSaved) ?? names[0] ?? '';
     const units = tooLong.length;
     const bytes = new TextEncoder().encode(tooLong).length;
-    const file = words.say(tooLong.endsWith('.bmp') ? 'explain.thePicture' : 'explain.theCopy');
+    const picture = tooLong.endsWith('.bmp');
     return units > kLongestName ?
-      words.say('explain.nameTooLong', {file, units, limit: kLongestName}) :
-      words.say('explain.nameTooLongSaved', {file, bytes, units, limit: kLongestSaved});
+      words.say(picture ? 'explain.pictureNameTooLong' : 'explain.copyNameTooLong', {units, limit: kLongestName}) :
+      words.say(picture ? 'explain.pictureNameTooLongSaved' : 'explain.copyNameTooLongSaved',
+                {bytes, units, limit: kLongestSaved});
   }
 }

@@ -40,7 +40,9 @@ export class StatusView {
     /** @type {string | null} */
     this.pending = null;
     this.timer = 0;
-    this.said = element('span', '', line.textContent ?? '');
+    /** @type {import('./session.js').Change} the last change drawn, drawn again in another language */
+    this.drawn = {};
+    this.said = element('span', '', words.say('status.loading'));
     this.shown = element('span');
     this.shown.setAttribute('aria-hidden', 'true');
     this.shown.hidden = true;
@@ -50,8 +52,10 @@ export class StatusView {
   /** @param {import('./session.js').Change} change */
   draw(change) {
     const {session, words} = this;
+    this.drawn = change;
     if (!session.ready) {
-      if (session.startFailure !== null) this.say(words.say('status.startFailed', {message: session.startFailure}));
+      this.say(session.startFailure !== null ? words.say('status.startFailed', {message: session.startFailure}) :
+                                               words.say('status.loading'));
       return;
     }
     if (change.zip) {
@@ -67,6 +71,11 @@ export class StatusView {
       return;
     }
     if (change.entries || change.list || change.ready) this.drawSession();
+  }
+
+  // What the status says now, in the language spoken now.
+  redraw() {
+    this.draw(this.drawn);
   }
 
   drawSession() {

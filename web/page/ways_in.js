@@ -2,7 +2,8 @@
 // The ways missions come in: the file button, a drop on the page (files and folders), the folder
 // picker (Chromium's, which gives a folder the page may write into) and the folder input
 // (webkitdirectory, elsewhere). Each gives the session missions or a folder, in the code page
-// chosen when they came.
+// chosen when they came. The hint under them says where a folder's files go: its message named
+// (data-words), for the page's words to draw (page_words.js).
 import {listEntry, listHandle, listInputFolder, writableFolder} from './folders.js';
 
 /** @typedef {import('./session.js').Session} Session */
@@ -11,9 +12,9 @@ import {listEntry, listHandle, listInputFolder, writableFolder} from './folders.
  * @param {{files: HTMLInputElement, drop: HTMLElement, pickFolder: HTMLButtonElement,
  *          folderChoice: HTMLElement, folderFiles: HTMLInputElement, folderHint: HTMLElement}} elements
  * @param {Session} session
- * @param {{codePage: () => number, say: (id: string) => string}} options
+ * @param {{codePage: () => number}} options
  */
-export function openWaysIn(elements, session, {codePage, say}) {
+export function openWaysIn(elements, session, {codePage}) {
   const {files, drop, pickFolder, folderChoice, folderFiles, folderHint} = elements;
   /** @param {File[]} chosen */
   const take = (chosen) => session.add(chosen, {codePage: codePage()});
@@ -35,12 +36,12 @@ export function openWaysIn(elements, session, {codePage, say}) {
   // @ts-ignore: showDirectoryPicker is missing from TypeScript's types.
   if (typeof window.showDirectoryPicker === 'function') {
     pickFolder.hidden = false;
-    folderHint.textContent = say('folder.hintWritable');
+    folderHint.dataset.words = 'folder.hintWritable';
     folderHint.hidden = false;
   } else if ('webkitdirectory' in HTMLInputElement.prototype) {
     folderChoice.hidden = false;
     // Firefox asks whether to upload all the folder's files before it gives them.
-    folderHint.textContent = `${say('folder.hintDownloads')} ${say('folder.hintUpload')}`;
+    folderHint.dataset.words = ['folder.hintDownloads', 'folder.hintUpload'].join(' ');
     folderHint.hidden = false;
   }
   pickFolder.addEventListener('click', async () => {

@@ -10,9 +10,11 @@
 // manager (launchQueue) become entries of the session as if chosen: written beside them where a
 // folder the user gave this session (Repair a folder, or one dropped, with the browser's
 // permission to write) holds them, else offered as downloads. A file's handle does not tell its
-// folder, and only a folder's handle with that permission lets the page create files there.
+// folder, and only a folder's handle with that permission lets the page create files there. What
+// the note says, and its buttons, are said again in another language when the user chooses one.
 import {messageOf} from '../page/calls.js';
 import {button, element} from '../page/dom.js';
+import {withoutFullStop} from '../page/status_view.js';
 import {exposeForTests} from '../page/test_hook.js';
 import {kTakeOver, kWhichRelease} from './release.js';
 
@@ -41,25 +43,38 @@ export function startSite(page) {
   const said = element('p');
   said.id = 'app-words';
   said.setAttribute('role', 'status');
-  const takeRelease = button(words.say('site.useRelease'));
+  const takeRelease = button('');
   takeRelease.id = 'take-release';
   takeRelease.hidden = true;
-  const install = button(words.say('site.install'));
+  const install = button('');
   install.id = 'install-app';
   install.hidden = true;
   note.append(said, takeRelease, install);
   /** @type {HTMLElement} */ (document.querySelector('header')).append(note);
 
-  /** @param {string} text */
-  const say = (text) => {
-    said.textContent = text;
+  /** @type {{id: string, args?: import('../page/words/words.js').Args} | null} what the note says */
+  let saying = null;
+  const drawWords = () => {
+    if (saying) said.textContent = words.say(saying.id, saying.args);
+    takeRelease.textContent = words.say('site.useRelease');
+    install.textContent = words.say('site.install');
+  };
+  drawWords();
+  words.onChange(drawWords);
+  /**
+   * @param {string} id
+   * @param {import('../page/words/words.js').Args} [args]
+   */
+  const say = (id, args) => {
+    saying = {id, args};
+    drawWords();
     note.hidden = false;
   };
 
   // A new release, kept and waiting for this page of the older one.
   /** @param {ServiceWorker} waiting */
   const offerRelease = (waiting) => {
-    say(words.say('site.newRelease'));
+    say('site.newRelease');
     takeRelease.hidden = false;
     takeRelease.onclick = () => {
       takeRelease.disabled = true;
@@ -68,8 +83,8 @@ export function startSite(page) {
     };
   };
 
-  keepForUseOffline({say, offerRelease, words});
-  offerInstall(install, () => say(words.say('site.installed')), note);
+  keepForUseOffline({say, offerRelease});
+  offerInstall(install, () => say('site.installed'), note);
 
   /** @param {readonly FileSystemHandle[]} handles */
   const takeLaunched = (handles) => takeLaunchedFiles(page, handles);
@@ -82,24 +97,25 @@ export function startSite(page) {
  * one file's, which needs neither (and a browser refuses to read a manifest there, saying so in
  * the console). The worker is registered where the browser has them for this address (https, or
  * http from this computer), and watched for the release it keeps and the next one.
- * @param {{say: (text: string) => void, offerRelease: (waiting: ServiceWorker) => void,
- *          words: import('../page/words/words.js').Words}} options
+ * @param {{say: (id: string, args?: import('../page/words/words.js').Args) => void,
+ *          offerRelease: (waiting: ServiceWorker) => void}} options  `say`: a message of the
+ *   page's words, said in the note
  */
-function keepForUseOffline({say, offerRelease, words}) {
+function keepForUseOffline({say, offerRelease}) {
   if (!/^https?:$/.test(location.protocol)) return;
   const named = document.createElement('link');
   named.rel = 'manifest';
   named.href = kManifest;
   document.head.append(named);
   if (!('serviceWorker' in navigator)) {
-    if (!isSecureContext) say(words.say('site.plainHttp'));
+    if (!isSecureContext) say('site.plainHttp');
     return;
   }
   const wasKept = Boolean(navigator.serviceWorker.controller);
   navigator.serviceWorker.register(kServiceWorker).then((registration) => {
-    watchReleases(registration, wasKept, {offerRelease, kept: () => say(words.say('site.kept'))});
+    watchReleases(registration, wasKept, {offerRelease, kept: () => say('site.kept')});
     setInterval(() => registration.update().catch(() => {}), kReleaseCheckInterval);
-  }, (error) => say(words.say('site.notKept', {message: messageOf(error).replace(/\.+$/, '')})));
+  }, (error) => say('site.notKept', {message: withoutFullStop(messageOf(error))}));
 }
 
 /**

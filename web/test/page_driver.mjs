@@ -6,7 +6,7 @@
 //   const page = new PageDriver(browser, {rowsTimeoutMs: 180000});
 //   await page.open(url)              opens the page and waits for its "Ready"
 //   await page.reload()               the same, opened anew
-//   await page.ready()                until the status says "Ready"
+//   await page.ready()                until the status says "Ready", in the page's language
 //   await page.chooseMissions(paths)  through the file button (#files)
 //   await page.rowsDone(count)        until `count` rows show their results
 //   await page.rowsSettled(count)     the same, and the land of each decoded
@@ -57,8 +57,15 @@ export class PageDriver {
     await this.ready();
   }
 
+  // Ready in the language the page speaks, as its words say it (the test hook gives them); a page
+  // without them (the bench's floor) says "Ready" in English.
   async ready() {
-    await this.browser.waitFor(() => document.getElementById('status')?.textContent?.startsWith('Ready'));
+    await this.browser.waitFor(() => {
+      const said = document.getElementById('status')?.textContent ?? '';
+      const words = window.missionfixTestHook?.page?.words;
+      return words ? said === words.say('status.ready') || said === words.say('status.readyTouch') :
+                     said.startsWith('Ready');
+    });
   }
 
   /** @param {string[]} paths */

@@ -44,6 +44,7 @@ const {describeBasics} = await import('./page/basics.mjs');
 const {describeNames} = await import('./page/names.mjs');
 const {describeLand} = await import('./page/land.mjs');
 const {describeSession} = await import('./page/session.mjs');
+const {describeLanguages} = await import('./page/languages.mjs');
 const {describeHundreds} = await import('./page/hundreds.mjs');
 const {describeRuns} = await import('./page/runs.mjs');
 const {describeSinks} = await import('./page/sinks.mjs');
@@ -61,6 +62,8 @@ describe(`${browser.name} ${browser.version}, the page from ${from === 'http' ? 
   describeLand();
 
   describeSession();
+
+  describeLanguages();
 
   describeHundreds();
 

@@ -8,6 +8,8 @@ interface Window {
     page?: {
       session: import('../page/session.js').Session,
       core: import('../page/core_worker.js').CoreWorker,
+      // The page's words, in the language it speaks now.
+      words: import('../page/words/words.js').Words,
       // The page's folder of its own files among the origin's private files.
       folder: string,
       listHandle: typeof import('../page/folders.js').listHandle,

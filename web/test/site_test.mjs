@@ -4,13 +4,13 @@
 // own, with a fresh profile, the site served from 127.0.0.1 by a server of the test's own
 // (serveFolder), which sees every request.
 //
-// In every engine: its README naming the version; kept for use without a network (the server
-// stopped, the page reloaded repairs missions, their downloads the program's); the release kept
-// as it was when a new worker fails to install; a worker changed only in a comment taking over
-// without a word; a new release served and told of, then opened when asked; two copies of the
-// site in two folders of one origin, each keeping its own release, opening without a network
-// (and, where the engine's profile outlives the browser, after a restart); and the site's page
-// opened from the disk registering nothing. In Chromium, over a pipe:
+// In every engine: its README naming the version; kept for use without a network (said in the
+// language chosen; the server stopped, the page reloaded repairs missions, their downloads the
+// program's); the release kept as it was when a new worker fails to install; a worker changed
+// only in a comment taking over without a word; a new release served and told of, then opened
+// when asked; two copies of the site in two folders of one origin, each keeping its own release,
+// opening without a network (and, where the engine's profile outlives the browser, after a
+// restart); and the site's page opened from the disk registering nothing. In Chromium, over a pipe:
 // installable with its manifest as built, installed and opening two missions from the file
 // manager as rows (the DevTools protocol's PWA domain), and missions opened from a folder the
 // user gave the session written beside them. In each, only the site's own files asked for, and
@@ -23,6 +23,7 @@ import path from 'node:path';
 import {after, describe, it} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {makeSite, workerOf} from '../build/make_site.mjs';
+import {kLanguages} from '../page/words/languages.js';
 import {launchBrowser, profileNotKept} from './browsers.mjs';
 import {PageDriver} from './page_driver.mjs';
 import {serveFolder, serveFolders} from './serve_page.mjs';
@@ -200,6 +201,16 @@ export function describeSite({engine, pageFile, site, missions, nativeRuns, arti
                    server.url, 'its worker, for the site\'s folder');
       await browser.waitFor(() => document.getElementById('app-words')?.textContent?.includes('kept'));
       assert.equal(await appNote(browser), 'missionfix is kept in this browser: this address now opens without a network.');
+      // Said again in the language chosen, at once, and in English again after.
+      for (const {tag, messages} of ['uk', 'en'].map((tag) => /** @type {import('../page/words/languages.js').Language} */ (
+        kLanguages.find((language) => language.tag === tag)))) {
+        await browser.evaluate((tag) => {
+          const menu = /** @type {HTMLSelectElement} */ (document.getElementById('language'));
+          menu.value = tag;
+          menu.dispatchEvent(new Event('change', {bubbles: true}));
+        }, tag);
+        assert.equal(await appNote(browser), messages['site.kept'], `the note in ${tag}`);
+      }
       await server.stop();
       try {
         await page.reload();

@@ -1,14 +1,40 @@
 // @ts-check
 // The page's words in English, its own language: every message the page shows or tells, by id
-// (words.js says the form). Every other language has these ids with the same placeholders.
-// The program's own lines (OK!, FAIL: and its message), file names and code pages' numbers are
-// never here: they are shown as they are.
+// (words.js says the form). Every other language has these ids with the same placeholders, and
+// the titles of the code pages besides (codePage.NUMBER), which in English are those of
+// text/code_pages/code_pages.json. The program's own lines (OK!, FAIL: and its message), file
+// names and code pages' numbers are never here: they are shown as they are.
 
 /** @type {import('./words.js').Messages} */
 export default {
   'size.mebibytes': '{size} MiB',
+  // The mark between the names of a plain list, and two whole sentences one after the other.
+  'list.separator': ', ',
+  'text.sentences': '{said} {next}',
+
+  // The page's own HTML (page.html): {name} and {mark} stand for its elements there.
+  'page.about': 'Repairs a mission saved by the Skirlwade mission editor and draws its land. Nothing is uploaded: the missions are read and repaired here, in this browser, and the files come back as downloads, or, where the browser lets the page, are written into the missions\' folder.',
+  'page.noScript': 'This page needs JavaScript, which runs only here, on this computer: turn it on for this page to repair missions.',
+  'page.missions': 'Missions',
+  'page.dropHere': 'Drop one mission or several here, or',
+  'page.chooseHere': 'Choose one mission or several:',
+  'page.chooseMissions': 'Choose missions…',
+  'page.repairFolder': 'Repair a folder…',
+  'page.chooseFolder': 'Choose a folder…',
+  'page.codePage': 'Code page of mission names',
+  'page.codePageHint': 'The repaired copy\'s {name} chunk holds the mission\'s file name without its extension, in this code page, as the program writes it on a Windows set to it; a character the code page lacks becomes {mark}.',
+  'page.language': 'Language',
+  'page.session': 'This session',
+  'page.downloadAll': 'Download all as zip',
+  'page.clear': 'Clear the list',
+  'page.failuresOnly': 'Failures only',
+  'page.folders': 'Folders of this session',
+  'page.licence': 'missionfix {version}, free software under the MIT licence.',
+  'page.limit': 'The page takes missions up to {size}; for larger ones, use the program.',
+  'page.limitLater': 'The page takes missions up to a limit it tells once ready; for larger ones, use the program.',
 
   // The status line, the page's one live region.
+  'status.loading': 'Loading…',
   'status.ready': 'Ready. Choose or drop missions.',
   'status.readyTouch': 'Ready. Choose missions.',
   'status.startFailed': 'The page could not start its repair code: {message}',
@@ -69,10 +95,11 @@ export default {
   // What a failure means and what to do, by its kind (worker/failures.js, web_entry.cpp).
   'explain.unreadable': 'The browser could not read this file: it may be a folder, or a file that was moved, changed or removed after it was chosen. Choose the mission again.',
   'explain.notWhole': 'The file ends before a whole mission: it is cut short, or it is not a mission saved by the editor. Save it again in the editor, or choose the mission file itself.',
-  'explain.nameTooLong': 'The mission\'s name is too long: its {file} would have a name of {units} characters, more than the {limit} a file system takes. Rename the mission shorter and choose it again.',
-  'explain.nameTooLongSaved': 'The mission\'s name is too long: its {file} would have a name of {bytes} bytes of UTF-8 ({units} characters), more than the {limit} bytes a browser saves a download under. Rename the mission shorter and choose it again.',
-  'explain.theCopy': 'repaired copy',
-  'explain.thePicture': 'picture',
+  // An output's name too long, by the output (the repaired copy, the picture) and the limit passed.
+  'explain.copyNameTooLong': 'The mission\'s name is too long: its repaired copy would have a name of {units} characters, more than the {limit} a file system takes. Rename the mission shorter and choose it again.',
+  'explain.pictureNameTooLong': 'The mission\'s name is too long: its picture would have a name of {units} characters, more than the {limit} a file system takes. Rename the mission shorter and choose it again.',
+  'explain.copyNameTooLongSaved': 'The mission\'s name is too long: its repaired copy would have a name of {bytes} bytes of UTF-8 ({units} characters), more than the {limit} bytes a browser saves a download under. Rename the mission shorter and choose it again.',
+  'explain.pictureNameTooLongSaved': 'The mission\'s name is too long: its picture would have a name of {bytes} bytes of UTF-8 ({units} characters), more than the {limit} bytes a browser saves a download under. Rename the mission shorter and choose it again.',
   'explain.cannotCreate': 'The page could not write this file into the folder: it may be open in another program, or a folder of that name may be there, or the browser no longer lets the page write there. Close it or move it away, and repair the folder again.',
   'explain.cannotWriteFolder': 'The browser did not let the page finish writing this mission\'s files into the folder: the disk may be full, or the browser no longer lets the page write there. Make room or give the page the folder again, and repair the folder again.',
   'explain.memory': 'The browser did not give the page the memory this mission needs. Close other tabs or clear the list, and try again; or use the missionfix program.',

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {describe, it} from 'node:test';
+import {kLanguages} from '../../page/words/languages.js';
 import {browser, chooseCodePage, compareRow, dropOnZone, engine, from, keepScreenshot,
         largeMission, missionPaths, missions, page, pageFile, pageUrl, sleep} from './context.mjs';
 
@@ -47,11 +48,11 @@ export function describeBasics() {
       assert.equal(kept, '1251', 'the code page chosen before the reload');
     });
 
-    // Without JavaScript nothing on the page can work: it says so in one line, at the top, and
-    // shows no control. Chromium is given the page with JavaScript turned off, as a user's setting
+    // Without JavaScript nothing on the page can work: it says so in one line, at the top, in
+    // every language it speaks (only a script would know its reader's), and shows no control. Chromium is given the page with JavaScript turned off, as a user's setting
     // turns it off; the other engines are given the page's text in a frame sandboxed without
     // scripts, where HTML has scripting disabled too.
-    it('says in one line that it needs JavaScript, and shows no control, without it', async () => {
+    it('says in one line, in each of its languages, that it needs JavaScript, and shows no control, without it', async () => {
       const html = browser.scripts ? null : fs.readFileSync(pageFile, 'utf8');
       if (browser.scripts) {
         await browser.scripts(false);
@@ -76,13 +77,17 @@ export function describeBasics() {
           }
           const controls = Array.from(shownDocument.querySelectorAll('input, button, select, label, a[href], [tabindex]'))
             .filter((control) => control.getClientRects().length > 0).map((control) => control.outerHTML.slice(0, 80));
-          const main = /** @type {HTMLElement} */ (shownDocument.querySelector('main'));
-          return {controls, main: main.innerText.trim(), all: shownDocument.body.innerText};
+          const lines = Array.from(shownDocument.querySelectorAll('main p'), (line) => line.getClientRects().length > 0 ?
+            [/** @type {HTMLElement} */ (line).lang, /** @type {HTMLElement} */ (line).innerText.trim()] : null)
+            .filter((line) => line !== null);
+          return {controls, lines, all: shownDocument.body.innerText};
         }, html);
         await keepScreenshot(`no-script-${engine}-${from}.png`);
         assert.deepEqual(shown.controls, [], 'no control is shown');
-        assert.equal(shown.main, 'This page needs JavaScript, which runs only here, on this computer: turn it ' +
-                                 'on for this page to repair missions.', 'one line says what it needs');
+        assert.deepEqual(shown.lines, kLanguages.map(({tag, messages}) => [tag, messages['page.noScript']]),
+                         'one line says what it needs, in every language of the page, each marked with its own');
+        assert.equal(shown.lines[0][1], 'This page needs JavaScript, which runs only here, on this computer: turn it ' +
+                                        'on for this page to repair missions.', 'English\'s first');
         assert.doesNotMatch(shown.all, /Loading|Choose|Code page|limit it tells/, 'nothing that waits for a script');
       } finally {
         if (browser.scripts) await browser.scripts(true);

@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {execFileSync} from 'node:child_process';
+import {createRequire} from 'node:module';
 import {after, afterEach} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {parseArgs} from 'node:util';
@@ -170,11 +171,106 @@ export function missionPaths(names) {
 
 /** @param {number} codePage */
 export async function chooseCodePage(codePage) {
-  await browser.evaluate((value) => {
-    const select = /** @type {HTMLSelectElement} */ (document.getElementById('code-page'));
+  await chooseIn('code-page', String(codePage));
+}
+
+/**
+ * The page's language chosen in its menu, as a user chooses it.
+ * @param {string} tag
+ */
+export async function chooseLanguage(tag) {
+  await chooseIn('language', tag);
+}
+
+/**
+ * @param {string} id  of a select of the page
+ * @param {string} value
+ */
+async function chooseIn(id, value) {
+  await browser.evaluate((id, value) => {
+    const select = /** @type {HTMLSelectElement} */ (document.getElementById(id));
     select.value = value;
     select.dispatchEvent(new Event('change', {bubbles: true}));
-  }, String(codePage));
+  }, id, value);
+}
+
+/**
+ * The sample mission under another name, in a folder of its own inside `folder`.
+ * @param {string} folder
+ * @param {string} name
+ */
+export function namedMission(folder, name) {
+  const file = path.join(fs.mkdtempSync(path.join(folder, 'named-')), name);
+  fs.copyFileSync(path.join(missions, 'editor.dat'), file);
+  return file;
+}
+
+/**
+ * A session of a row of every kind, in code page 1252: repaired, failed, a name lost (Карта),
+ * refused (a byte over 512 MiB), and a folder's, with the folder's line; the rows as shown.
+ * @param {string} folder  where the test may make files
+ */
+export async function chooseRowsOfEveryKind(folder) {
+  await chooseCodePage(1252);
+  const refused = path.join(fs.mkdtempSync(path.join(folder, 'refused-')), 'large.dat');
+  fs.closeSync(fs.openSync(refused, 'w'));
+  fs.truncateSync(refused, 512 * 1048576 + 1);
+  const rows = await page.choose([...missionPaths(['editor.dat', 'editor-head.dat']), namedMission(folder, 'Карта'), refused]);
+  fs.rmSync(refused);
+  // A folder, its line and its mission's row: dropped from the disk where the driver can
+  // (where nobody answers whether the page may write there: no), else dropped as the browser
+  // gives a folder's entry.
+  const dropped = fs.mkdtempSync(path.join(folder, 'Missions folder-'));
+  fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(dropped, 'inside.dat'));
+  if (browser.dropFiles) {
+    await browser.evaluate(() => {
+      // @ts-ignore: the permission calls of folder handles are missing from TypeScript's types.
+      if (typeof FileSystemHandle !== 'undefined') FileSystemHandle.prototype.requestPermission = async () => 'denied';
+    });
+    await browser.dropFiles('#drop', [dropped]);
+  } else {
+    await dropOnZone([path.join(dropped, 'inside.dat')], path.basename(dropped));
+  }
+  await page.rowsSettled(rows.length + 1);
+  return page.rowsShown();
+}
+
+// axe-core (test-only, web/package-lock.json) put into the page through the driver, as a
+// script of the page's own (its policy takes inline scripts): every rule it has, those it
+// marks experimental too (label-content-name-mismatch, WCAG 2.5.3, is one), but the
+// deprecated and those of WCAG's level AAA, which W3C does not ask of a whole page.
+const axeSource = once(() => fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8'));
+
+/**
+ * @param {import('node:test').TestContext} t
+ * @param {string} what
+ */
+export async function axeFindsNothing(t, what) {
+  await browser.evaluate((source) => {
+    if (window.axe) return;
+    const script = document.createElement('script');
+    script.textContent = source;
+    document.head.append(script);
+  }, axeSource());
+  const found = await browser.evaluate(async () => {
+    const axe = /** @type {NonNullable<Window['axe']>} */ (window.axe);
+    const rules = axe.getRules().filter((rule) => !rule.tags.includes('deprecated') && !rule.tags.includes('wcag2aaa'))
+      .map((rule) => rule.ruleId);
+    const result = await axe.run(document, {
+      runOnly: {type: 'rule', values: rules}, resultTypes: ['violations'],
+    });
+    return {
+      version: axe.version, rules,
+      violations: result.violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ` +
+        v.nodes.map((node) => `${node.target.join(' ')}: ${node.failureSummary}`).join('; ')),
+      incomplete: result.incomplete.map((r) => r.id),
+      inapplicable: result.inapplicable.map((r) => r.id),
+    };
+  });
+  t.diagnostic(`axe-core ${found.version} on ${what}: ${found.rules.length} rules run (${found.rules.join(' ')}); ` +
+               `left for a person to check: ${found.incomplete.join(' ') || 'none'}; ` +
+               `with nothing to check here: ${found.inapplicable.join(' ')}`);
+  assert.deepEqual(found.violations, [], `axe-core finds no violation on ${what}`);
 }
 
 /** @param {number} index */

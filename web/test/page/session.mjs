@@ -7,10 +7,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {spawnSync} from 'node:child_process';
-import {createRequire} from 'node:module';
 import {after, describe, it} from 'node:test';
-import {atPhoneWidth, browser, chooseCodePage, downloadsOfRow, dropOnZone, engine, from,
-        keepScreenshot, largeMission, leavingAsks, missionPaths, missions, nativeRuns, once,
+import {atPhoneWidth, axeFindsNothing, browser, chooseCodePage, chooseRowsOfEveryKind, downloadsOfRow, engine,
+        from, keepScreenshot, largeMission, leavingAsks, missionPaths, missions, namedMission, nativeRuns, once,
         page, sleep} from './context.mjs';
 
 export function describeSession() {
@@ -21,11 +20,7 @@ export function describeSession() {
      * The sample mission under another name, in a folder of its own.
      * @param {string} name
      */
-    const named = (name) => {
-      const file = path.join(fs.mkdtempSync(path.join(folder(), 'named-')), name);
-      fs.copyFileSync(path.join(missions, 'editor.dat'), file);
-      return file;
-    };
+    const named = (name) => namedMission(folder(), name);
     const status = () => browser.evaluate(() => document.getElementById('status')?.textContent);
 
     // The longest name the page gives its outputs: 255 UTF-16 units, which every common file
@@ -235,72 +230,15 @@ export function describeSession() {
       await browser.click('button.full-size', 0);
     });
 
-    // axe-core (test-only, web/package-lock.json) put into the page through the driver, as a
-    // script of the page's own (its policy takes inline scripts): every rule it has, those it
-    // marks experimental too (label-content-name-mismatch, WCAG 2.5.3, is one), but the
-    // deprecated and those of WCAG's level AAA, which W3C does not ask of a whole page; on the
-    // page idle and on a row of every kind, in the dark scheme too where the engine is given it.
-    const axeSource = once(() => fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8'));
-    /**
-     * @param {import('node:test').TestContext} t
-     * @param {string} what
-     */
-    const axeFindsNothing = async (t, what) => {
-      await browser.evaluate((source) => {
-        if (window.axe) return;
-        const script = document.createElement('script');
-        script.textContent = source;
-        document.head.append(script);
-      }, axeSource());
-      const found = await browser.evaluate(async () => {
-        const axe = /** @type {NonNullable<Window['axe']>} */ (window.axe);
-        const rules = axe.getRules().filter((rule) => !rule.tags.includes('deprecated') && !rule.tags.includes('wcag2aaa'))
-          .map((rule) => rule.ruleId);
-        const result = await axe.run(document, {
-          runOnly: {type: 'rule', values: rules}, resultTypes: ['violations'],
-        });
-        return {
-          version: axe.version, rules,
-          violations: result.violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ` +
-            v.nodes.map((node) => `${node.target.join(' ')}: ${node.failureSummary}`).join('; ')),
-          incomplete: result.incomplete.map((r) => r.id),
-          inapplicable: result.inapplicable.map((r) => r.id),
-        };
-      });
-      t.diagnostic(`axe-core ${found.version} on ${what}: ${found.rules.length} rules run (${found.rules.join(' ')}); ` +
-                   `left for a person to check: ${found.incomplete.join(' ') || 'none'}; ` +
-                   `with nothing to check here: ${found.inapplicable.join(' ')}`);
-      assert.deepEqual(found.violations, [], `axe-core finds no violation on ${what}`);
-    };
-
+    // axe-core (context.mjs) on the page idle and on a row of every kind with a folder's, in the
+    // dark scheme too where the engine is given it.
     it('passes axe-core on the page idle', async (t) => {
       await page.clear();
       await axeFindsNothing(t, 'the page idle');
     });
 
     it('passes axe-core on a row of every kind: repaired, failed, a name lost, refused, a folder\'s', async (t) => {
-      await chooseCodePage(1252);
-      const refused = path.join(fs.mkdtempSync(path.join(folder(), 'refused-')), 'large.dat');
-      fs.closeSync(fs.openSync(refused, 'w'));
-      fs.truncateSync(refused, 512 * 1048576 + 1);
-      const rows = await page.choose([...missionPaths(['editor.dat', 'editor-head.dat']), named('Карта'), refused]);
-      fs.rmSync(refused);
-      // A folder, its line and its mission's row: dropped from the disk where the driver can
-      // (where nobody answers whether the page may write there: no), else dropped as the browser
-      // gives a folder's entry.
-      const dropped = fs.mkdtempSync(path.join(folder(), 'Missions folder-'));
-      fs.copyFileSync(path.join(missions, 'editor.dat'), path.join(dropped, 'inside.dat'));
-      if (browser.dropFiles) {
-        await browser.evaluate(() => {
-          // @ts-ignore: the permission calls of folder handles are missing from TypeScript's types.
-          if (typeof FileSystemHandle !== 'undefined') FileSystemHandle.prototype.requestPermission = async () => 'denied';
-        });
-        await browser.dropFiles('#drop', [dropped]);
-      } else {
-        await dropOnZone([path.join(dropped, 'inside.dat')], path.basename(dropped));
-      }
-      await page.rowsSettled(rows.length + 1);
-      const shown = await page.rowsShown();
+      const shown = await chooseRowsOfEveryKind(folder());
       assert.deepEqual(shown.map((row) => row.result), ['ok', 'fail', 'ok', 'refused', 'ok'], 'a row of every kind');
       assert.equal(shown[4].name, 'inside.dat', 'the folder\'s mission');
       assert.match(await browser.evaluate(() => document.querySelector('#folders li')?.textContent ?? '(none)'),

@@ -1,59 +1,19 @@
 // @ts-check
-// The page's words (web/page/words/): every message of the page's own language well formed and
-// said whole: its placeholders filled in every form its counts choose, a count chosen by is one
-// of its placeholders, every form has the same placeholders, and the formatter refuses a
-// message asked without what it needs.
+// The page's words' formatter (web/page/words/words.js), on messages of this test's own: forms
+// chosen by counts the language's way, numbers, sizes and lists written so, what is put in put in
+// as it is (an element too), a message asked without what it needs refused, and another language
+// spoken at once, whoever draws words told. languages_test.mjs checks every language's messages.
 //
 //   node --test web/test/unit/
 import assert from 'node:assert/strict';
 import {describe, test} from 'node:test';
-import english from '../../page/words/en.js';
 import {Words} from '../../page/words/words.js';
-
-/** @typedef {import('../../page/words/words.js').Message} Message */
-
-/**
- * Each text a message can be, with the counts that choose it.
- * @param {Message} message
- * @returns {{text: string, counts: string[]}[]}
- */
-function formsOf(message) {
-  if (typeof message === 'string') return [{text: message, counts: []}];
-  return Object.entries(message).filter(([category]) => category !== 'count')
-    .flatMap(([, form]) => formsOf(/** @type {Message} */ (form)).map(({text, counts}) =>
-      ({text, counts: [message.count, ...counts]})));
-}
-
-/** @param {string} text */
-function placeholdersOf(text) {
-  return Array.from(text.matchAll(/\{([A-Za-z]+)\}/g), (match) => match[1]).sort();
-}
-
-describe('the page\'s words in English', () => {
-  const words = new Words('en', english);
-  for (const [id, message] of Object.entries(english)) {
-    test(id, () => {
-      const forms = formsOf(message);
-      const placeholders = placeholdersOf(forms[0].text);
-      for (const {text, counts} of forms) {
-        assert.deepEqual(placeholdersOf(text), placeholders, `every form of ${id} has the same placeholders`);
-        for (const count of counts) assert.ok(placeholders.includes(count), `${id} is chosen by {${count}}, which it says`);
-        assert.ok(!/[{}]/.test(text.replace(/\{[A-Za-z]+\}/g, '')), `${id} has no stray brace`);
-      }
-      // Said with one, two and many of each count, and a text for each other placeholder.
-      for (const n of [1, 2, 5, 1000]) {
-        const args = Object.fromEntries(placeholders.map((name) =>
-          [name, forms.some(({counts}) => counts.includes(name)) ? n : `<${name}>`]));
-        const said = words.say(id, args);
-        assert.ok(!said.includes('{'), `${id} said whole: ${said}`);
-      }
-    });
-  }
-});
 
 describe('the formatter', () => {
   const words = new Words('en', {
     'size.mebibytes': '{size} MiB',
+    'list.separator': ', ',
+    'text.sentences': '{said} {next}',
     plain: 'Folder {name}.',
     counted: {count: 'n', one: '{n} mission', other: '{n} missions'},
     twice: {count: 'files', one: {count: 'missions', one: '{files} file of {missions} mission', other: '{files} file of {missions} missions'},
@@ -80,5 +40,36 @@ describe('the formatter', () => {
     assert.equal(words.wholeMebibytes(536870912), '512 MiB');
     assert.equal(words.list(['a.dat', 'b.dat', 'c.dat']), 'a.dat, b.dat, c.dat');
     assert.equal(words.list(['2 subfolders', '1 file'], 'and'), '2 subfolders and 1 file');
+  });
+
+  test('gives a message\'s pieces, what fills a placeholder left as it is given', () => {
+    const code = {element: 'code'};
+    assert.deepEqual(words.pieces('plain', {name: code}), ['Folder ', code, '.']);
+    assert.deepEqual(words.pieces('counted', {n: 2}), ['2', ' missions']);
+  });
+
+  test('sets sentences one after the other, and titles a code page by its message or the list\'s title', () => {
+    assert.equal(words.sentences(['One.', 'Two.', 'Three.']), 'One. Two. Three.');
+    const pages = new Words('pl', {'codePage.1250': 'Środkowoeuropejska (1250)'});
+    assert.equal(pages.codePageTitle({codePage: 1250, title: 'Central European (1250)'}), 'Środkowoeuropejska (1250)');
+    assert.equal(pages.codePageTitle({codePage: 1252, title: 'Western (1252)'}), 'Western (1252)');
+  });
+
+  test('speaks another language at once: its forms, numbers and marks, and tells whoever draws words', () => {
+    const switching = new Words('en', {counted: {count: 'n', one: '{n} mission', other: '{n} missions'},
+                                       'list.separator': ', ', 'size.mebibytes': '{size} MiB'});
+    let told = 0;
+    switching.onChange(() => ++told);
+    switching.use('pl', {counted: {count: 'n', one: '{n} misja', few: '{n} misje', many: '{n} misji', other: '{n} misji'},
+                         'list.separator': ', ', 'size.mebibytes': '{size} MiB'});
+    assert.equal(told, 1, 'told once');
+    assert.equal(switching.language, 'pl');
+    assert.deepEqual([1, 2, 5, 22, 1500].map((n) => switching.say('counted', {n})),
+                     ['1 misja', '2 misje', '5 misji', '22 misje', '1500 misji']);
+    assert.equal(switching.mebibytes(68485939), '65,3 MiB');
+    switching.use('ja', {'list.separator': '、', 'text.sentences': '{said}{next}'});
+    assert.equal(switching.list(['a.dat', 'b.dat']), 'a.dat、b.dat');
+    assert.equal(switching.sentences(['一。', '二。']), '一。二。');
+    assert.equal(told, 2);
   });
 });
