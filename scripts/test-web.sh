@@ -163,8 +163,8 @@ finish_run() {
 }
 
 # The runs, WEB_PARALLEL (2) at a time: an engine's run mostly waits on its browser (the page's
-# worker works on one mission at a time; two runs side by side kept under half a core busy on
-# average, measured), so one after the other would leave the cores idle. In the order given, so the longest
+# worker works on one mission at a time: docs/testing.md says how busy two runs side by side
+# keep the cores), so one after the other would leave the cores idle. In the order given, so the longest
 # (Chromium, every mission) starts first. Every run goes on whatever the others give.
 parallel=${WEB_PARALLEL:-2}
 for run in $runs; do

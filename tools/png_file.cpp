@@ -11,9 +11,8 @@
 //     IEND           no data
 //
 // The zlib stream and the chunks' CRC-32 are zlib's own (Debian's zlib1g-dev, a library of
-// the build machine: make-icon runs only there). Its best compression takes the picture of 512
-// pixels from 257 KiB of rows to 5 KiB; filters would not help a palette's indices, which are
-// no samples to predict.
+// the build machine: make-icon runs only there), at its best compression; filters would not help
+// a palette's indices, which are no samples to predict.
 #include "tools/png_file.h"
 
 #include <zlib.h>

@@ -7,9 +7,8 @@
 // unsigned LEB128: the bytes' step from the end of the run before, the code point's step from
 // the end of the run before (zigzag: even forward, odd back) and the count less one; the page
 // is the number of its runs and then its runs, compressed with DEFLATE (raw, as the browser's
-// DecompressionStream('deflate-raw') takes it) and written in base64: the four double-byte
-// pages take about 91 KB so, 180 KB without the compression. The same tables and the same zlib
-// give the same bytes.
+// DecompressionStream('deflate-raw') takes it) and written in base64, about half the size
+// without the compression. The same tables and the same zlib give the same bytes.
 //
 // What it packs is then unpacked again by the worker's own code and compared with the data,
 // every code point of every page: a packing or an unpacking that strays throws, naming the first

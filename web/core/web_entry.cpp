@@ -174,8 +174,8 @@ EMSCRIPTEN_KEEPALIVE const char* missionfix_web_failure_line(const char* kind) {
 
 // Runs the core once on a mission of its own, in memory, and lets it go: a new worker's
 // WebAssembly runs slowly at first, as the browser makes its code faster only once it has run
-// (a typical mission took 2 ms more on a new worker in Chromium), and this memory, written once,
-// is what the first mission's run takes again.
+// (make bench-web times the first mission after Clear), and this memory, written once, is what
+// the first mission's run takes again.
 EMSCRIPTEN_KEEPALIVE void missionfix_web_warm_up() {
     (void)web::warmUp(web::tableCodePage);
 }
