@@ -1,8 +1,10 @@
 // @ts-check
 // The views drawn from what the session said changed: at once when nothing was drawn in the last
-// frame, else once in the next frame with everything that changed since merged; and at once
-// after what the user did (main.js flushes after each click, change and drop). Hundreds of missions end a few milliseconds apart, each changing the
-// session a few times, and a change drawn at once is a layout of the page each time. A page the
+// frame, else once in the next frame with everything that changed since merged; a mission's end
+// at once unless another ended in the last frame; and at once after what the user did (main.js
+// flushes after each click, change and drop). Hundreds of missions end a few milliseconds apart,
+// each changing the session a few times, and a change drawn at once is a layout of the page each
+// time; one mission's result is what its user waits for. A page the
 // browser does not draw (a tab in the background gets no animation frames) is drawn every
 // quarter of a second instead.
 
@@ -25,6 +27,7 @@ export function drawEachFrame(session, draw) {
   let frame = 0;
   let timer = 0;
   let drawnAt = -Infinity;
+  let endDrawnAt = -Infinity;
   /** @param {Change} change */
   const drawNow = (change) => {
     drawnAt = performance.now();
@@ -40,10 +43,22 @@ export function drawEachFrame(session, draw) {
              zip: changed.zip, ready: changed.ready});
   };
   session.subscribe((change) => {
-    if (!pending && performance.now() - drawnAt >= kFrame) {
+    const now = performance.now();
+    const ends = (change.entries ?? []).some((entry) => entry.state !== 'waiting' && entry.state !== 'working');
+    if (ends && now - endDrawnAt >= kFrame) {
+      endDrawnAt = now;
+      merge(change);
+      flush();
+      return;
+    }
+    if (!pending && now - drawnAt >= kFrame) {
       drawNow(change);
       return;
     }
+    merge(change);
+  });
+  /** @param {Change} change */
+  const merge = (change) => {
     if (!pending) {
       pending = {entries: new Set(), list: false, notes: false, zip: false, ready: false};
       frame = requestAnimationFrame(flush);
@@ -54,6 +69,6 @@ export function drawEachFrame(session, draw) {
     pending.notes ||= Boolean(change.notes);
     pending.zip ||= Boolean(change.zip);
     pending.ready ||= Boolean(change.ready);
-  });
+  };
   return flush;
 }
