@@ -321,17 +321,13 @@ function readProcFile(pid, file) {
 }
 
 /**
- * Collects the garbage of a Chromium page (puppeteer's) and its workers. A worker that ends
- * meanwhile (the page's Clear ends its worker) took its garbage with it.
+ * Collects the garbage of a Chromium page (puppeteer's) and its workers.
  * @param {import('puppeteer-core').Page} page
  */
 export async function collectGarbageOf(page) {
-  const own = await page.createCDPSession();
-  await own.send('HeapProfiler.collectGarbage');
-  await own.detach();
-  for (const worker of page.workers()) {
-    await worker.client.send('HeapProfiler.collectGarbage').catch(() => {});
-  }
+  const sessions = [await page.createCDPSession(), ...page.workers().map((w) => w.client)];
+  for (const session of sessions) await session.send('HeapProfiler.collectGarbage');
+  await sessions[0].detach();
 }
 
 /**

@@ -11,8 +11,7 @@
 //   await page.rowsDone(count)        until `count` rows show their results
 //   await page.rowsSettled(count)     the same, and the land of each decoded
 //   await page.rowsShown()            what each row shows (see rowsShown below)
-//   await page.clear()                the page's own Clear, when there is a list to clear, and
-//                                     the browser's garbage collected where it can be
+//   await page.clear()                the page's own Clear, when there is a list to clear
 //   await page.choose(paths)          Clear, the missions chosen, their rows settled and shown
 //   await page.handOver(paths)        files of the disk into an input of the test's own
 //                                     (#test-helper), for the test to take in the page
@@ -128,13 +127,6 @@ export class PageDriver {
       await this.browser.click('#clear');
     }
     await this.browser.waitFor(() => document.querySelectorAll('#missions li').length === 0);
-    // Chromium counts the Blobs a page let go against what it holds for all its pages (about
-    // 496 MiB) until the page's garbage is collected, which it does in its own time: on a busy
-    // machine, a run of sessions one after another, as the tests choose them, came to its limit
-    // with garbage (docs/page.md). The driver collects it after each Clear, so that a session's
-    // test sees only its own outputs.
-    const browser = /** @type {Partial<import('./browsers.mjs').DrivenBrowser>} */ (this.browser);
-    if (browser.collectGarbage) await browser.collectGarbage();
   }
 
   /**
