@@ -353,7 +353,7 @@ export async function compareRow(row, index, driven = browser) {
   }
   const run = path.join(nativeRuns, name);
   const expected = resultLineOf(fs.readFileSync(path.join(run, 'stdout.txt'), 'latin1'));
-  assert.equal(row.line, expected, `${name}: the page's line is the program's`);
+  assert.equal(row.line, expected, `${name}: the page's line is the program's (${row.explain ?? 'nothing beside it'})`);
   if (expected !== 'OK!') {
     assert.ok(row.explain && row.explain.length > 20,
               `${name}: a plain sentence beside the FAIL: line (${row.explain})`);
