@@ -97,8 +97,6 @@ const decoder = new TextDecoder();
 // CRC-32 (the polynomial 0xEDB88320, reflected) by slicing-by-8: table k gives the CRC of a
 // byte followed by k zero bytes, so that eight bytes are taken in each step, read as two
 // little-endian 32-bit words.
-/** @type {Int32Array | null} */
-let crcTables = null;
 function makeCrcTables() {
   const tables = new Int32Array(8 * 256);
   for (let n = 0; n < 256; n++) {
@@ -114,6 +112,8 @@ function makeCrcTables() {
   }
   return tables;
 }
+// Made once, as the module loads (8 KiB): no state for a caller to share.
+const kCrcTables = makeCrcTables();
 // The words are read through an Int32Array, in the machine's order: where that is not little-
 // endian, every byte goes through the table of one byte instead.
 const kLittleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
@@ -138,7 +138,7 @@ function crcBytes(c, bytes, from, to, t) {
  * @returns {number}
  */
 export function crc32(crc, bytes) {
-  const t = (crcTables ??= makeCrcTables());
+  const t = kCrcTables;
   const end = bytes.length;
   // The words start at a multiple of 4 in the buffer, where an Int32Array may start.
   const start = Math.min(end, (4 - (bytes.byteOffset % 4)) % 4);
